@@ -1,1 +1,3 @@
-// (in progress)
+#include "render/trace.h"
+
+void WriteTrace(const char*, const char*, ...) {}
