@@ -1,0 +1,197 @@
+#include "gdal_backend.h"
+
+#include "gdal_session.h"
+
+#include <algorithm>
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace vemo::component {
+namespace {
+
+GDALDataType ToGdalType(SampleFormat format) {
+  switch (format) {
+    case SampleFormat::UInt8: return GDT_Byte;
+    case SampleFormat::UInt16: return GDT_UInt16;
+    case SampleFormat::Int16: return GDT_Int16;
+    case SampleFormat::Float32: return GDT_Float32;
+  }
+  return GDT_Unknown;
+}
+
+GDALRIOResampleAlg ToGdalResampling(Resampling resampling) {
+  switch (resampling) {
+    case Resampling::Nearest: return GRIORA_NearestNeighbour;
+    case Resampling::Average: return GRIORA_Average;
+    case Resampling::Bilinear: return GRIORA_Bilinear;
+  }
+  return GRIORA_NearestNeighbour;
+}
+
+// Level 0 is the band itself, level k its overview k - 1.
+GDALRasterBandH LevelBand(GDALDatasetH dataset, int band, int level) {
+  GDALRasterBandH full = GDALGetRasterBand(dataset, band + 1);
+  if (full == nullptr || level == 0) return full;
+  return GDALGetOverview(full, level - 1);
+}
+
+// Full-resolution size, then the overviews in order of falling size. Overviews that are not
+// smaller than the level before, or that some band lacks, are left out by the caller, who
+// stops at the first such one.
+bool DescribeRaster(GDALDatasetH dataset, RasterInfo* info) {
+  const int bands = GDALGetRasterCount(dataset);
+  if (bands < 1 || bands > 256) return false;
+  GDALRasterBandH first = GDALGetRasterBand(dataset, 1);
+  const GDALDataType type = GDALGetRasterDataType(first);
+  if (GDALDataTypeIsComplex(type)) return false;
+  for (int b = 2; b <= bands; ++b) {
+    if (GDALGetRasterDataType(GDALGetRasterBand(dataset, b)) != type) return false;
+  }
+  info->bandCount = bands;
+  info->bitsPerSample = GDALGetDataTypeSizeBits(type);
+  info->eightBit = type == GDT_Byte;
+  info->levels.push_back({GDALGetRasterXSize(dataset), GDALGetRasterYSize(dataset)});
+  if (info->levels[0].width < 1 || info->levels[0].height < 1) return false;
+  int overviews = GDALGetOverviewCount(first);
+  for (int b = 2; b <= bands; ++b) overviews = std::min(overviews, GDALGetOverviewCount(GDALGetRasterBand(dataset, b)));
+  for (int k = 0; k < overviews; ++k) {
+    GDALRasterBandH o = GDALGetOverview(first, k);
+    if (o == nullptr) break;
+    const LevelSize size{GDALGetRasterBandXSize(o), GDALGetRasterBandYSize(o)};
+    const LevelSize& previous = info->levels.back();
+    if (size.width < 1 || size.height < 1 || size.width > previous.width || size.height > previous.height ||
+        (size.width == previous.width && size.height == previous.height)) {
+      break;
+    }
+    info->levels.push_back(size);
+  }
+  return true;
+}
+
+class GdalBackend final : public RasterBackend {
+ public:
+  GdalBackend(std::string path, GDALDatasetH first, RasterInfo info)
+      : path_(std::move(path)),
+        info_(std::move(info)),
+        capacity_(std::max(2u, std::thread::hardware_concurrency())),
+        opened_(1),
+        idle_{first} {}
+
+  ~GdalBackend() override {
+    for (GDALDatasetH dataset : idle_) GDALClose(dataset);
+  }
+
+  const RasterInfo& Info() const override { return info_; }
+
+  bool ReadWindow(const WindowRead& read) override {
+    GDALDatasetH dataset = Acquire();
+    if (dataset == nullptr) return false;
+    const bool ok = ReadWith(dataset, read);
+    Return(dataset);
+    return ok;
+  }
+
+  // Reads the last block of each level, where a truncated file is missing data first.
+  bool ProbeLevels() {
+    GDALDatasetH dataset = idle_.front();
+    for (size_t level = 0; level < info_.levels.size(); ++level) {
+      GDALRasterBandH band = LevelBand(dataset, 0, static_cast<int>(level));
+      int blockWidth = 0, blockHeight = 0;
+      GDALGetBlockSize(band, &blockWidth, &blockHeight);
+      const LevelSize size = info_.levels[level];
+      const int32_t w = std::clamp(blockWidth, 1, std::min(size.width, 256));
+      const int32_t h = std::clamp(blockHeight, 1, std::min(size.height, 256));
+      for (int b = 0; b < info_.bandCount; ++b) {
+        unsigned char probe[256 * 256];
+        if (GDALRasterIO(LevelBand(dataset, b, static_cast<int>(level)), GF_Read, size.width - w, size.height - h,
+                         w, h, probe, w, h, GDT_Byte, 0, 0) != CE_None) {
+          return false;
+        }
+      }
+    }
+    return true;
+  }
+
+ private:
+  GDALDatasetH Acquire() {
+    std::unique_lock lock(mutex_);
+    returned_.wait(lock, [this] { return !idle_.empty() || opened_ < capacity_; });
+    if (!idle_.empty()) {
+      GDALDatasetH dataset = idle_.back();
+      idle_.pop_back();
+      return dataset;
+    }
+    ++opened_;
+    lock.unlock();
+    GDALDatasetH dataset = OpenLocalRaster(path_.c_str());
+    if (dataset == nullptr) {
+      lock.lock();
+      --opened_;
+      returned_.notify_one();
+    }
+    return dataset;
+  }
+
+  void Return(GDALDatasetH dataset) {
+    {
+      std::lock_guard lock(mutex_);
+      idle_.push_back(dataset);
+    }
+    returned_.notify_one();
+  }
+
+  bool ReadWith(GDALDatasetH dataset, const WindowRead& read) const {
+    const LevelSize size = info_.levels.at(read.level);
+    // GDAL reads whole pixels; the fractional window steers its resampling.
+    const int x0 = std::clamp(static_cast<int>(std::floor(read.x)), 0, size.width - 1);
+    const int y0 = std::clamp(static_cast<int>(std::floor(read.y)), 0, size.height - 1);
+    const int x1 = std::clamp(static_cast<int>(std::ceil(read.x + read.width)), x0 + 1, size.width);
+    const int y1 = std::clamp(static_cast<int>(std::ceil(read.y + read.height)), y0 + 1, size.height);
+    GDALRasterIOExtraArg extra;
+    INIT_RASTERIO_EXTRA_ARG(extra);
+    extra.eResampleAlg = ToGdalResampling(read.resampling);
+    extra.bFloatingPointWindowValidity = TRUE;
+    extra.dfXOff = read.x;
+    extra.dfYOff = read.y;
+    extra.dfXSize = read.width;
+    extra.dfYSize = read.height;
+    for (int32_t i = 0; i < read.bandCount; ++i) {
+      GDALRasterBandH band = LevelBand(dataset, read.bands[i], read.level);
+      if (band == nullptr) return false;
+      if (GDALRasterIOEx(band, GF_Read, x0, y0, x1 - x0, y1 - y0, read.data + i * read.bandSpacing, read.outWidth,
+                         read.outHeight, ToGdalType(read.format), read.pixelSpacing, read.lineSpacing,
+                         &extra) != CE_None) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  const std::string path_;
+  const RasterInfo info_;
+  const unsigned capacity_;
+  std::mutex mutex_;
+  std::condition_variable returned_;
+  unsigned opened_;
+  std::vector<GDALDatasetH> idle_;
+};
+
+}  // namespace
+
+std::unique_ptr<RasterBackend> OpenGdalBackend(const char* path) {
+  GDALDatasetH dataset = OpenLocalRaster(path);
+  if (dataset == nullptr) return nullptr;
+  RasterInfo info;
+  if (!DescribeRaster(dataset, &info)) {
+    GDALClose(dataset);
+    return nullptr;
+  }
+  auto backend = std::make_unique<GdalBackend>(path, dataset, std::move(info));
+  if (!backend->ProbeLevels()) return nullptr;
+  return backend;
+}
+
+}  // namespace vemo::component

@@ -1,0 +1,15 @@
+// The GDAL backend: reads windows of a file's pyramid levels through a bounded pool of dataset
+// handles, one per thread at a time, since a GDAL dataset serves one thread only.
+#pragma once
+
+#include "raster_backend.h"
+
+#include <memory>
+
+namespace vemo::component {
+
+// Opens path and checks that its data can be read (the last block of every level), or gives
+// null. The file must exist; see IsReadableLocalFile.
+std::unique_ptr<RasterBackend> OpenGdalBackend(const char* path);
+
+}  // namespace vemo::component

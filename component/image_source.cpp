@@ -1,0 +1,60 @@
+#include "image_source.h"
+
+#include "com_object.h"
+#include "gdal_session.h"
+#include "scene_decoder.h"
+
+#include <new>
+
+namespace vemo::component {
+namespace {
+
+int32_t ColourModelOf(const RasterInfo& info) {
+  if (info.bandCount == 1) return ColourModelGrey;
+  if (info.bandCount == 3 && info.eightBit) return ColourModelRgb;
+  return ColourModelBands;
+}
+
+class ImageSource final : public ComObject<IImageSource> {
+ public:
+  ImageSource(std::unique_ptr<RasterBackend> backend, const DisplayStretch& stretch)
+      : backend_(std::move(backend)), stretch_(stretch) {}
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
+    return QueryOwnInterface(riid, IID_IImageSource, object);
+  }
+
+  HRESULT STDMETHODCALLTYPE GetDescription(ImageDescription* description) override {
+    if (description == nullptr) return E_POINTER;
+    const RasterInfo& info = backend_->Info();
+    *description = ImageDescription{};
+    description->flags = CapSetRegion | CapMagAny | CapUnclipped;
+    description->width = info.levels.front().width;
+    description->height = info.levels.front().height;
+    description->colourModel = ColourModelOf(info);
+    description->bandCount = info.bandCount;
+    description->bitsPerSample = info.bitsPerSample;
+    description->maxMagnification = kMaxMagnification;
+    description->minMagnification = kMinMagnification;
+    return S_OK;
+  }
+
+  HRESULT STDMETHODCALLTYPE Decode(DecodeRequest* request, int32_t mode, int32_t) override {
+    if (request == nullptr) return E_POINTER;
+    if (request->structSize != kDecodeRequestSize || mode != 2) return E_INVALIDARG;
+    QuietGdalErrors quiet;
+    return DecodeScene(*backend_, stretch_, *request);
+  }
+
+ private:
+  const std::unique_ptr<RasterBackend> backend_;
+  const DisplayStretch stretch_;
+};
+
+}  // namespace
+
+IImageSource* NewImageSource(std::unique_ptr<RasterBackend> backend, const DisplayStretch& stretch) {
+  return new (std::nothrow) ImageSource(std::move(backend), stretch);
+}
+
+}  // namespace vemo::component

@@ -1,0 +1,51 @@
+// The decoding backend: reads a window of one pyramid level into a caller's buffer. The image
+// source plans scenes on top of it, so a decoded-tile cache or another decoder can sit behind
+// this interface without touching the planning.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace vemo::component {
+
+enum class SampleFormat { UInt8, UInt16, Int16, Float32 };
+
+enum class Resampling { Nearest, Average, Bilinear };
+
+struct LevelSize {
+  int32_t width;
+  int32_t height;
+};
+
+struct RasterInfo {
+  int32_t bandCount = 0;
+  int32_t bitsPerSample = 0;
+  bool eightBit = false;            // samples are unsigned bytes, shown without a stretch
+  std::vector<LevelSize> levels;    // level 0 is full resolution, then ever smaller overviews
+};
+
+// One read: the window is in the level's own pixels and may have fractional edges; it lies
+// inside the level. Output sample (column c, row r, band i) goes to
+// data + r * lineSpacing + c * pixelSpacing + i * bandSpacing.
+struct WindowRead {
+  int32_t level = 0;
+  double x = 0, y = 0, width = 0, height = 0;
+  int32_t outWidth = 0, outHeight = 0;
+  const int32_t* bands = nullptr;   // 0-based image bands, one per output band
+  int32_t bandCount = 0;
+  SampleFormat format = SampleFormat::UInt8;
+  Resampling resampling = Resampling::Nearest;
+  std::byte* data = nullptr;
+  std::ptrdiff_t pixelSpacing = 0, lineSpacing = 0, bandSpacing = 0;
+};
+
+class RasterBackend {
+ public:
+  virtual ~RasterBackend() = default;
+  virtual const RasterInfo& Info() const = 0;
+  // Safe to call from several threads at once. False when the data cannot be read.
+  virtual bool ReadWindow(const WindowRead& read) = 0;
+};
+
+}  // namespace vemo::component

@@ -1,0 +1,56 @@
+#include "scene_plan.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vemo::component {
+namespace {
+
+double PixelCentre(double origin, double magnification, int32_t i) {
+  return origin + (static_cast<double>(i) + 0.5) / magnification;
+}
+
+// The first output pixel in [0, n] whose centre lies at or beyond `edge`; centres grow with i.
+int32_t FirstCentreAtOrBeyond(double origin, double magnification, int32_t n, double edge) {
+  const double guess = std::ceil((edge - origin) * magnification - 0.5);
+  int32_t i = !(guess > 0) ? 0 : guess >= n ? n : static_cast<int32_t>(guess);
+  // The guess may be one off from rounding; settle it against the centres themselves.
+  while (i > 0 && PixelCentre(origin, magnification, i - 1) >= edge) --i;
+  while (i < n && PixelCentre(origin, magnification, i) < edge) ++i;
+  return i;
+}
+
+}  // namespace
+
+AxisSpan PlanAxis(double origin, double magnification, int32_t outCount, int32_t imageSize) {
+  AxisSpan span;
+  const int32_t first = FirstCentreAtOrBeyond(origin, magnification, outCount, 0.0);
+  const int32_t last = FirstCentreAtOrBeyond(origin, magnification, outCount, imageSize);
+  if (last <= first) return span;
+  span.first = first;
+  span.count = last - first;
+  span.start = std::max(0.0, origin + first / magnification);
+  span.end = std::min(static_cast<double>(imageSize), origin + last / magnification);
+  return span;
+}
+
+int32_t ChooseLevel(const std::vector<LevelSize>& levels, double magnification) {
+  const double needed = magnification * (1.0 - 1e-3);
+  const LevelSize full = levels.front();
+  int32_t chosen = 0;
+  for (size_t k = 1; k < levels.size(); ++k) {
+    const double sx = static_cast<double>(levels[k].width) / full.width;
+    const double sy = static_cast<double>(levels[k].height) / full.height;
+    if (sx < needed || sy < needed) break;
+    chosen = static_cast<int32_t>(k);
+  }
+  return chosen;
+}
+
+Resampling ChooseResampling(double levelPixelsPerOutput) {
+  if (levelPixelsPerOutput > 1.0 + 1e-9) return Resampling::Average;
+  if (levelPixelsPerOutput < 1.0 - 1e-9) return Resampling::Bilinear;
+  return Resampling::Nearest;
+}
+
+}  // namespace vemo::component

@@ -1,0 +1,32 @@
+// Where a scene's output pixels fall in the image, and which pyramid level serves them.
+#pragma once
+
+#include "raster_backend.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace vemo::component {
+
+// Along one axis: output pixels [first, first + count) have their centres inside the image and
+// show image coordinates [start, end) (full-resolution pixels); the others show background.
+struct AxisSpan {
+  int32_t first = 0;
+  int32_t count = 0;
+  double start = 0;
+  double end = 0;
+};
+
+// Output pixel i of a scene whose near corner is at `origin` covers image coordinates
+// [origin + i / m, origin + (i + 1) / m), m the magnification (output pixels per image pixel).
+AxisSpan PlanAxis(double origin, double magnification, int32_t outCount, int32_t imageSize);
+
+// The smallest level that still has at least `magnification` of full resolution on both axes
+// (a level a thousandth short still counts, so overviews rounded down serve their power of two).
+int32_t ChooseLevel(const std::vector<LevelSize>& levels, double magnification);
+
+// Area averaging when a level pixel shrinks, bilinear when it grows, nearest when it keeps its
+// size. `levelPixelsPerOutput` is the level's pixels per output pixel.
+Resampling ChooseResampling(double levelPixelsPerOutput);
+
+}  // namespace vemo::component
