@@ -57,11 +57,13 @@ int32_t BytesPerSample(int32_t sampleType);
 // Fills every field but sceneRect, magnification and structSize, for display (8-bit BGR or grey,
 // rows on 4 bytes) or native output.
 void PrepareDecodeRequest(DecodeRequest* request, const ImageDescription& description, bool display);
-// Sets rowStride from the rounded scene width; 0 for an empty scene or one whose row does not fit
-// in 32 bits.
+// Sets rowStride from the rounded scene width, rounded up to rowAlignment (no padding for an
+// alignment of 0); 0 for an empty scene, or for one whose row does not fit in 32 bits.
 void ComputeRowStride(DecodeRequest* request);
-// Allocates rows x rowStride bytes. Returns 0 and changes nothing when a buffer is present;
-// otherwise the size asked for, with buffer null when it could not be had (also when the size
-// does not fit in 32 bits, in which case the result is non-zero).
+// Allocates rows x rowStride bytes from the heap. Returns 0 and changes nothing when a buffer is
+// present; otherwise the size asked for, with buffer null when it could not be had. When the
+// scene's row or the size does not fit in 32 bits the result is 2147483647 and buffer stays
+// null; a negative size is returned as it is, also with no buffer. So a non-zero result with a
+// null buffer always means failure.
 int32_t AllocateDecodeBuffer(DecodeRequest* request);
 void ReleaseDecodeBuffer(DecodeRequest* request);
