@@ -1,0 +1,19 @@
+// Writes the default sample image: a size x size RGB TIFF in JPEG-compressed (YCbCr) 256 x 256
+// tiles, BigTIFF when it needs to be, with internal overviews (averaged) halving down to below
+// 256 pixels. The picture is generated (see sample_pattern.h), so any size is at hand offline.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace vemo::sample {
+
+inline constexpr int kDefaultSampleSize = 16384;
+
+// Writes to path + ".partial" and renames it into place at the end, so an interrupted run
+// leaves no broken sample. progress, when set, gets fractions from 0 to 1. On failure returns
+// false and, when error is not null, a message.
+bool MakeSampleImage(const std::string& path, int size = kDefaultSampleSize,
+                     const std::function<void(double)>& progress = {}, std::string* error = nullptr);
+
+}  // namespace vemo::sample
