@@ -1,0 +1,112 @@
+#include "image_write.h"
+
+#include "args.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace vemo_cli {
+
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+File OpenForWriting(const std::filesystem::path& path) {
+  File file(std::fopen(path.string().c_str(), "wb"));
+  if (!file) throw RunError("cannot create " + path.string() + ": " + std::strerror(errno));
+  return file;
+}
+
+void Close(File file, const std::filesystem::path& path) {
+  const bool failed = std::ferror(file.get()) != 0;
+  if (std::fclose(file.release()) != 0 || failed) throw RunError("cannot write " + path.string());
+}
+
+void WritePng(const vemo_host::Bitmap& bitmap, int width, int height, const std::filesystem::path& path) {
+  File file = OpenForWriting(path);
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(width);
+  image.height = static_cast<png_uint_32>(height);
+  image.format = PNG_FORMAT_BGR;
+  // The DIB's first row in memory is the picture's bottom row: a negative stride says so.
+  const bool ok = png_image_write_to_stdio(&image, file.get(), 0, bitmap.bits(),
+                                           -static_cast<png_int_32>(bitmap.stride()), nullptr) != 0;
+  const std::string message = image.message;
+  png_image_free(&image);
+  if (!ok) throw RunError("cannot write " + path.string() + ": " + message);
+  Close(std::move(file), path);
+}
+
+void PutLe(std::vector<uint8_t>& out, uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+void WriteBmp(const vemo_host::Bitmap& bitmap, int width, int height, const std::filesystem::path& path) {
+  const uint64_t rowBytes = (static_cast<uint64_t>(width) * 3 + 3) / 4 * 4;
+  const uint64_t pixelBytes = rowBytes * static_cast<uint64_t>(height);
+  constexpr uint32_t kHeaders = 14 + 40;
+  if (pixelBytes + kHeaders > 0xFFFFFFFFu) throw RunError("the picture is too large for a BMP file; write a PNG");
+  std::vector<uint8_t> header;
+  header.push_back('B');
+  header.push_back('M');
+  PutLe(header, static_cast<uint32_t>(pixelBytes + kHeaders), 4);  // file size
+  PutLe(header, 0, 4);                                              // reserved
+  PutLe(header, kHeaders, 4);                                       // offset of the pixels
+  PutLe(header, 40, 4);                                             // BITMAPINFOHEADER
+  PutLe(header, static_cast<uint32_t>(width), 4);
+  PutLe(header, static_cast<uint32_t>(height), 4);  // positive: bottom-up, like the DIB
+  PutLe(header, 1, 2);                              // planes
+  PutLe(header, 24, 2);                             // bits per pixel
+  PutLe(header, 0, 4);                              // BI_RGB
+  PutLe(header, static_cast<uint32_t>(pixelBytes), 4);
+  PutLe(header, 2835, 4);  // 72 dpi
+  PutLe(header, 2835, 4);
+  PutLe(header, 0, 4);
+  PutLe(header, 0, 4);
+
+  File file = OpenForWriting(path);
+  std::fwrite(header.data(), 1, header.size(), file.get());
+  // Rows go out bottom first, as the DIB holds them, cut to the width and padded to 4 bytes.
+  std::vector<uint8_t> row(rowBytes, 0);
+  for (int r = height - 1; r >= 0; --r) {
+    std::copy_n(bitmap.Row(r), static_cast<size_t>(width) * 3, row.begin());
+    if (std::fwrite(row.data(), 1, row.size(), file.get()) != row.size()) break;
+  }
+  Close(std::move(file), path);
+}
+
+}  // namespace
+
+ImageFormat FormatOf(const std::filesystem::path& path) {
+  std::string ext = path.extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (ext == ".png") return ImageFormat::Png;
+  if (ext == ".bmp") return ImageFormat::Bmp;
+  throw UsageError("cannot tell the output format of '" + path.string() + "': use a .png or .bmp name");
+}
+
+void WriteImage(const vemo_host::Bitmap& bitmap, int width, int height, ImageFormat format,
+                const std::filesystem::path& path) {
+  if (!bitmap.valid() || width < 1 || height < 1 || width > bitmap.width() || height > bitmap.height()) {
+    throw RunError("the library returned a bitmap of an unexpected size");
+  }
+  if (format == ImageFormat::Png) {
+    WritePng(bitmap, width, height, path);
+  } else {
+    WriteBmp(bitmap, width, height, path);
+  }
+}
+
+}  // namespace vemo_cli

@@ -1,0 +1,55 @@
+// `vemo`: a shell host of the library. It opens images and renders views only through the
+// library's eight exports, like any other host.
+#include "args.h"
+#include "commands.h"
+#include "host.h"
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <new>
+
+namespace {
+
+constexpr char kUsage[] =
+    "usage: vemo COMMAND [ARGS]\n"
+    "\n"
+    "Commands:\n"
+    "  info FILE                     size, bands, depth, colour model, levels and flags of an image\n"
+    "  render FILE -o OUT [OPTIONS]  one view of an image as PNG or BMP\n"
+    "  sample [-o PATH] [--size N]   make the default pyramidal sample image\n"
+    "\n"
+    "'vemo COMMAND --help' describes a command.\n";
+
+int Dispatch(int argc, char** argv) {
+  if (argc < 2) throw vemo_cli::UsageError("no command given");
+  const char* command = argv[1];
+  if (std::strcmp(command, "--help") == 0 || std::strcmp(command, "-h") == 0 || std::strcmp(command, "help") == 0) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  const vemo_host::ComSession com;
+  if (!com.ok()) throw vemo_cli::RunError("COM could not be initialised on this thread");
+  if (std::strcmp(command, "info") == 0) return vemo_cli::RunInfo(argc, argv, 2);
+  if (std::strcmp(command, "render") == 0) return vemo_cli::RunRender(argc, argv, 2);
+  if (std::strcmp(command, "sample") == 0) return vemo_cli::RunSample(argc, argv, 2);
+  throw vemo_cli::UsageError(std::string("unknown command '") + command + "'");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Dispatch(argc, argv);
+  } catch (const vemo_cli::UsageError& e) {
+    std::fprintf(stderr, "vemo: %s\nTry 'vemo --help' or 'vemo COMMAND --help'.\n", e.what());
+    return 2;
+  } catch (const std::bad_alloc&) {
+    std::fputs("vemo: out of memory\n", stderr);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "vemo: %s\n", e.what());
+  } catch (...) {
+    std::fputs("vemo: unexpected failure\n", stderr);
+  }
+  return 1;
+}

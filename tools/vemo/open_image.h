@@ -1,0 +1,20 @@
+// Opening an image as a host does, with a message that tells the user what went wrong.
+#pragma once
+
+#include "host.h"
+
+#include <string>
+
+namespace vemo_cli {
+
+// Throws RunError unless `path` names an existing regular file.
+void RequireFile(const std::string& path);
+
+// Why an existing file did not open: the component is missing, or the file is not an image it
+// reads. Always throws RunError.
+[[noreturn]] void ThrowOpenFailure(const std::string& path);
+
+// RequireFile, then LoadFile into `reader`.
+void OpenImage(vemo_host::Reader& reader, const std::string& path);
+
+}  // namespace vemo_cli

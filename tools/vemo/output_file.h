@@ -1,0 +1,29 @@
+// An output that appears whole or not at all: written to a temporary file in the target's folder
+// (same file system, so the final rename is atomic) and renamed over the target on Commit.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace vemo_cli {
+
+class OutputFile {
+ public:
+  explicit OutputFile(const std::filesystem::path& target);
+  // Removes the temporary file unless it was committed.
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  // Where to write. It keeps the target's extension, for writers that go by it.
+  const std::filesystem::path& temp() const { return temp_; }
+  // Renames the temporary file to the target; throws RunError on failure.
+  void Commit();
+
+ private:
+  std::filesystem::path target_;
+  std::filesystem::path temp_;
+  bool committed_ = false;
+};
+
+}  // namespace vemo_cli

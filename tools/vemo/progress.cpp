@@ -1,0 +1,37 @@
+#include "progress.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#ifdef _WIN32
+#include <io.h>
+#define VEMO_ISATTY(fd) _isatty(fd)
+#define VEMO_FILENO(f) _fileno(f)
+#else
+#include <unistd.h>
+#define VEMO_ISATTY(fd) isatty(fd)
+#define VEMO_FILENO(f) fileno(f)
+#endif
+
+namespace vemo_cli {
+
+ProgressBar::ProgressBar(std::string label)
+    : label_(std::move(label)), terminal_(VEMO_ISATTY(VEMO_FILENO(stderr)) != 0) {}
+
+ProgressBar::~ProgressBar() {
+  if (terminal_ && shown_ >= 0) std::fputc('\n', stderr);
+}
+
+void ProgressBar::Update(double fraction) {
+  if (!terminal_) return;
+  const int percent = static_cast<int>(std::clamp(fraction, 0.0, 1.0) * 100.0);
+  if (percent == shown_) return;
+  shown_ = percent;
+  constexpr int kCells = 40;
+  const int filled = percent * kCells / 100;
+  std::fprintf(stderr, "\r%s [%.*s%*s] %3d%%", label_.c_str(), filled, "########################################",
+               kCells - filled, "", percent);
+  std::fflush(stderr);
+}
+
+}  // namespace vemo_cli
