@@ -67,18 +67,24 @@ extern "C" POSIXWIN_API HRESULT WINAPI CoInitializeEx(void* reserved, DWORD coin
 extern "C" POSIXWIN_API HRESULT WINAPI CoInitialize(void* reserved);
 extern "C" POSIXWIN_API void WINAPI CoUninitialize(void);
 
-// Both fail with CO_E_NOTINITIALIZED on a thread that has not initialised COM. Classes
-// registered with CoRegisterClassObject win over installed in-process servers.
+// Both fail with CO_E_NOTINITIALIZED on a thread that has not initialised COM, and null the out
+// pointer on any failure. Classes registered with CoRegisterClassObject win over installed
+// in-process servers, which are found through registration files (see com_registry.cpp); an
+// unknown class, or a context without CLSCTX_INPROC_SERVER for an installed one, gives
+// REGDB_E_CLASSNOTREG; a missing module CO_E_DLLNOTFOUND, a faulty one CO_E_ERRORINDLL.
 extern "C" POSIXWIN_API HRESULT WINAPI CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context,
                                                        REFIID riid, void** object);
 extern "C" POSIXWIN_API HRESULT WINAPI CoGetClassObject(REFCLSID clsid, DWORD context, void* server_info,
                                                        REFIID riid, void** object);
 extern "C" POSIXWIN_API HRESULT WINAPI CoRegisterClassObject(REFCLSID clsid, IUnknown* factory, DWORD context,
                                                             DWORD flags, DWORD* cookie);
+// Registering needs COM initialised on the thread; cookies are never reused, and revoking an
+// unknown one gives CO_E_OBJNOTREG.
 extern "C" POSIXWIN_API HRESULT WINAPI CoRevokeClassObject(DWORD cookie);
 // Unloads the in-process servers whose DllCanUnloadNow answers S_OK.
 extern "C" POSIXWIN_API void WINAPI CoFreeUnusedLibraries(void);
 
+// Returns the characters written with the terminator (39), or 0 when size is smaller.
 extern "C" POSIXWIN_API HRESULT WINAPI StringFromGUID2(REFGUID guid, WCHAR* out, int size);
 
 // What an in-process server module exports.

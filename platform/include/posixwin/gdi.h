@@ -67,14 +67,18 @@ extern "C" {
 #endif
 // Validates like the platform: a null header, a header size below 40, width <= 0, height 0,
 // planes other than 1, a bit count other than 1, 4, 8, 16, 24 or 32, compression other than
-// BI_RGB (or BI_BITFIELDS at 16 and 32 bits), or a size that overflows fail with null.
-// A negative height makes a top-down bitmap. The pixels start zeroed.
+// BI_RGB (or BI_BITFIELDS at 16 and 32 bits), usage other than DIB_RGB_COLORS or DIB_PAL_COLORS,
+// a file-mapping section (not provided here) or an image over INT32_MAX bytes fail with null, and
+// *bits (when bits is not null) is null. A negative height makes a top-down bitmap; rows are padded
+// to 4 bytes. The pixels start zeroed.
 POSIXWIN_API HBITMAP WINAPI CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits,
                                              HANDLE section, DWORD offset);
 // FALSE for null, unknown, forged or already deleted handles.
 POSIXWIN_API BOOL WINAPI DeleteObject(HGDIOBJ object);
 // Fills a BITMAP (size >= sizeof(BITMAP)) or DIBSECTION (size >= sizeof(DIBSECTION)) and returns
-// the bytes written; with a null buffer returns the size of the record it would write; 0 on failure.
+// the bytes written; with a null buffer returns sizeof(BITMAP), as the platform does; 0 for an
+// invalid handle or a smaller size. BITMAP.bmHeight counts rows; DIBSECTION.dsBmih keeps the sign
+// of the height as created, with biSizeImage filled in.
 POSIXWIN_API int WINAPI GetObjectA(HANDLE object, int size, void* out);
 POSIXWIN_API int WINAPI GetObjectW(HANDLE object, int size, void* out);
 #ifdef __cplusplus
