@@ -74,6 +74,15 @@ TEST_F(ComRegistryTest, LoadsTheModuleOnceAndUnloadsItWhenIdle) {
   EXPECT_FALSE(ServerLoaded());
 }
 
+TEST_F(ComRegistryTest, FindsTheRegistrationFolderBesideTheLayer) {
+  unsetenv("POSIXWIN_COMREG_PATH");
+  IClassFactory* factory = nullptr;
+  ASSERT_EQ(CoGetClassObject(posixwin_test::kBuiltClsid, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
+                             reinterpret_cast<void**>(&factory)),
+            S_OK);
+  factory->Release();
+}
+
 TEST_F(ComRegistryTest, ARelativeModulePathStartsBesideTheRegistryFolder) {
   fs::create_symlink(TEST_SERVER_PATH, root_ / "server.so");
   Register("server.so");

@@ -8,8 +8,10 @@
 
 namespace posixwin_test {
 
-// The class the test server module serves.
+// The classes the test server module serves: the first is registered by each registry test in a
+// folder of its own, the second by the build in the registry folder beside the layer.
 inline constexpr CLSID kServerClsid = {0x5A1F3C0E, 0x7D2B, 0x4E61, {0x9C, 0x3A, 0x1B, 0x44, 0x0D, 0x8E, 0x72, 0x6F}};
+inline constexpr CLSID kBuiltClsid = {0x5A1F3C0F, 0x7D2B, 0x4E61, {0x9C, 0x3A, 0x1B, 0x44, 0x0D, 0x8E, 0x72, 0x6F}};
 
 class TestObject final : public IUnknown {
  public:

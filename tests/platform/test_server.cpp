@@ -1,4 +1,4 @@
-// An in-process server module for the tests: serves posixwin_test::kServerClsid.
+// An in-process server module for the tests: serves kServerClsid and kBuiltClsid.
 #include "test_factory.h"
 
 namespace {
@@ -6,7 +6,7 @@ posixwin_test::TestFactory factory;
 }
 
 extern "C" POSIXWIN_API HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** object) {
-  if (clsid != posixwin_test::kServerClsid) {
+  if (clsid != posixwin_test::kServerClsid && clsid != posixwin_test::kBuiltClsid) {
     *object = nullptr;
     return CLASS_E_CLASSNOTAVAILABLE;
   }
