@@ -1,0 +1,44 @@
+// A JPEG 2000 file opened for direct decoding: its descriptor, shared by every decode, and what
+// its header says, read once.
+#pragma once
+
+#include <openjpeg.h>
+
+#include <cstdint>
+#include <memory>
+
+namespace vemo::jp2 {
+
+// Image coordinates are full-resolution pixels from the image's near corner (the reference
+// grid's x0, y0).
+struct Jp2Layout {
+  OPJ_CODEC_FORMAT format = OPJ_CODEC_UNKNOWN;
+  int32_t originX = 0, originY = 0;      // the image area's near corner on the reference grid
+  int32_t width = 0, height = 0;
+  int32_t components = 0;
+  int32_t precision = 0;                 // bits, the same for every component
+  int32_t tileOriginX = 0, tileOriginY = 0, tileWidth = 0, tileHeight = 0;
+  int32_t tilesAcross = 0, tilesDown = 0;
+  int32_t resolutions = 0;               // so reductions 0 .. resolutions - 1 exist
+};
+
+struct Jp2File {
+  int fd = -1;
+  uint64_t size = 0;
+  Jp2Layout layout;
+
+  Jp2File() = default;
+  ~Jp2File();
+  Jp2File(const Jp2File&) = delete;
+  Jp2File& operator=(const Jp2File&) = delete;
+};
+
+// Opens a .jp2 or .j2k file that this decoder serves: unsigned components of one precision up to
+// 16 bits at full sampling, and no palette. Its coarsest resolution is decoded once as a probe.
+// Null for anything else, a damaged file included; OpenJPEG reports nothing.
+std::unique_ptr<Jp2File> OpenJp2File(const char* path);
+
+// Bytes of one decoded sample: 1 up to 8 bits, else 2.
+int32_t SampleBytesOf(const Jp2Layout& layout);
+
+}  // namespace vemo::jp2

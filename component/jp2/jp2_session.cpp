@@ -1,0 +1,42 @@
+#include "jp2_session.h"
+
+#include "jp2_stream.h"
+
+#include <cstring>
+
+namespace vemo::jp2 {
+namespace {
+
+void Silent(const char*, void*) {}
+
+}  // namespace
+
+Jp2Session::~Jp2Session() {
+  if (image_ != nullptr) opj_image_destroy(image_);
+  if (codec_ != nullptr) opj_destroy_codec(codec_);
+  if (stream_ != nullptr) opj_stream_destroy(stream_);
+}
+
+bool Jp2Session::Start(int fd, uint64_t size, OPJ_CODEC_FORMAT format, int32_t threads) {
+  stream_ = NewFileStream(fd, size);
+  codec_ = opj_create_decompress(format);
+  if (stream_ == nullptr || codec_ == nullptr) return false;
+  opj_set_info_handler(codec_, Silent, nullptr);
+  opj_set_warning_handler(codec_, Silent, nullptr);
+  opj_set_error_handler(codec_, Silent, nullptr);
+  opj_dparameters_t parameters;
+  opj_set_default_decoder_parameters(&parameters);
+  if (!opj_setup_decoder(codec_, &parameters)) return false;
+  if (threads > 1 && opj_has_thread_support()) opj_codec_set_threads(codec_, threads);
+  return opj_read_header(stream_, codec_, &image_) && image_ != nullptr;
+}
+
+OPJ_CODEC_FORMAT SniffFormat(const unsigned char* head, std::size_t length) {
+  static const unsigned char kJp2Box[] = {0x00, 0x00, 0x00, 0x0C, 0x6A, 0x50, 0x20, 0x20, 0x0D, 0x0A, 0x87, 0x0A};
+  static const unsigned char kCodestream[] = {0xFF, 0x4F, 0xFF, 0x51};
+  if (length >= sizeof kJp2Box && std::memcmp(head, kJp2Box, sizeof kJp2Box) == 0) return OPJ_CODEC_JP2;
+  if (length >= sizeof kCodestream && std::memcmp(head, kCodestream, sizeof kCodestream) == 0) return OPJ_CODEC_J2K;
+  return OPJ_CODEC_UNKNOWN;
+}
+
+}  // namespace vemo::jp2

@@ -1,0 +1,68 @@
+#include "jp2_stream.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <new>
+
+namespace vemo::jp2 {
+namespace {
+
+// Small chunks: OpenJPEG reads through a buffer of this size when it hops over tile headers,
+// while it reads a tile's data straight into its own memory.
+constexpr OPJ_SIZE_T kChunkBytes = 32 * 1024;
+
+struct FileCursor {
+  int fd;
+  uint64_t size;
+  uint64_t position = 0;
+};
+
+OPJ_SIZE_T Read(void* buffer, OPJ_SIZE_T bytes, void* user) {
+  auto* cursor = static_cast<FileCursor*>(user);
+  if (cursor->position >= cursor->size) return static_cast<OPJ_SIZE_T>(-1);
+  ssize_t got;
+  do {
+    got = pread(cursor->fd, buffer, bytes, static_cast<off_t>(cursor->position));
+  } while (got < 0 && errno == EINTR);
+  if (got <= 0) return static_cast<OPJ_SIZE_T>(-1);
+  cursor->position += static_cast<uint64_t>(got);
+  return static_cast<OPJ_SIZE_T>(got);
+}
+
+OPJ_OFF_T Skip(OPJ_OFF_T bytes, void* user) {
+  auto* cursor = static_cast<FileCursor*>(user);
+  const auto target = static_cast<int64_t>(cursor->position) + bytes;
+  if (bytes < 0 && target < 0) return -1;
+  cursor->position = static_cast<uint64_t>(target);
+  return bytes;
+}
+
+OPJ_BOOL Seek(OPJ_OFF_T position, void* user) {
+  auto* cursor = static_cast<FileCursor*>(user);
+  if (position < 0 || static_cast<uint64_t>(position) > cursor->size) return OPJ_FALSE;
+  cursor->position = static_cast<uint64_t>(position);
+  return OPJ_TRUE;
+}
+
+void Free(void* user) { delete static_cast<FileCursor*>(user); }
+
+}  // namespace
+
+opj_stream_t* NewFileStream(int fd, uint64_t size) {
+  auto* cursor = new (std::nothrow) FileCursor{fd, size};
+  if (cursor == nullptr) return nullptr;
+  opj_stream_t* stream = opj_stream_create(kChunkBytes, OPJ_TRUE);
+  if (stream == nullptr) {
+    delete cursor;
+    return nullptr;
+  }
+  opj_stream_set_user_data(stream, cursor, Free);
+  opj_stream_set_user_data_length(stream, size);
+  opj_stream_set_read_function(stream, Read);
+  opj_stream_set_skip_function(stream, Skip);
+  opj_stream_set_seek_function(stream, Seek);
+  return stream;
+}
+
+}  // namespace vemo::jp2

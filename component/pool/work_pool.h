@@ -1,0 +1,55 @@
+// A pool of worker threads that help callers run batches of independent work items.
+//
+// The calling thread always works on its own batch; idle workers join in. A caller never waits
+// for an item that nobody has started: once it has run out of items to take, it waits only for
+// the ones that helpers are running. So batches from many host threads at once, or a batch
+// started from inside another batch's item, neither oversubscribe the cores nor deadlock; a
+// caller that finds every worker busy simply runs its whole batch itself.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace vemo::pool {
+
+class WorkPool {
+ public:
+  // An item gets its index in the batch. Items must not throw.
+  using Item = std::function<void(std::size_t)>;
+
+  explicit WorkPool(int32_t workers);
+  ~WorkPool();
+  WorkPool(const WorkPool&) = delete;
+  WorkPool& operator=(const WorkPool&) = delete;
+
+  // Runs item(0) .. item(count - 1), on this thread and on idle workers; returns when all ran.
+  void Run(std::size_t count, const Item& item);
+
+  int32_t Workers() const { return static_cast<int32_t>(threads_.size()); }
+
+ private:
+  struct Batch;
+  void WorkerLoop();
+
+  std::mutex lock_;
+  std::condition_variable wake_;
+  std::deque<std::shared_ptr<Batch>> open_;   // batches with items nobody has taken yet
+  bool stopping_ = false;
+  std::vector<std::thread> threads_;
+};
+
+// Threads for the shared pool, counting the caller: VEMO_THREADS when it is a positive number,
+// else the machine's cores.
+int32_t ConfiguredThreads(const char* value);
+
+// The process's pool, started on first use with ConfiguredThreads(VEMO_THREADS) - 1 workers.
+WorkPool& SharedPool();
+
+}  // namespace vemo::pool

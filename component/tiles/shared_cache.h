@@ -1,0 +1,24 @@
+// The one tile cache of the process, shared by every source of every handle.
+#pragma once
+
+#include "tile_cache.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+namespace vemo::tiles {
+
+inline constexpr std::size_t kDefaultCacheMiB = 256;
+
+// The bound in bytes from the value of VEMO_CACHE_MB (whole MiB; 0 turns the cache off), the
+// default when it is unset, nothing when it is not a plain number.
+std::optional<std::size_t> ParseCacheMiB(const char* value);
+
+// Built on first use, with the bound read from VEMO_CACHE_MB at that moment.
+TileCache& SharedTileCache();
+
+// A number that names one source in tile keys; distinct for every call in a process.
+uint64_t NewSourceId();
+
+}  // namespace vemo::tiles

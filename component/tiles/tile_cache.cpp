@@ -1,0 +1,113 @@
+#include "tile_cache.h"
+
+#include <future>
+#include <list>
+#include <mutex>
+#include <unordered_map>
+
+namespace vemo::tiles {
+
+struct TileCache::Shard {
+  // A kept tile has `tile` set and a place in the recency list; a tile being decoded has only
+  // the future its waiters wait on.
+  struct Entry {
+    TilePtr tile;
+    std::shared_future<TilePtr> pending;
+    std::list<const TileKey*>::iterator recency;
+  };
+
+  mutable std::mutex lock;
+  std::unordered_map<TileKey, Entry, TileKeyHash> entries;
+  std::list<const TileKey*> recency;   // most recently used first; keys live in `entries`
+  std::size_t bytes = 0;
+  std::size_t bound = 0;
+
+  void Keep(const TileKey& key, TilePtr tile) {
+    const std::size_t size = tile->Bytes();
+    if (size > bound) {
+      entries.erase(key);
+      return;
+    }
+    auto it = entries.find(key);
+    it->second.tile = std::move(tile);
+    it->second.pending = {};
+    recency.push_front(&it->first);
+    it->second.recency = recency.begin();
+    bytes += size;
+    while (bytes > bound) Drop(*recency.back());
+  }
+
+  void Drop(const TileKey& key) {
+    auto it = entries.find(key);
+    bytes -= it->second.tile->Bytes();
+    recency.erase(it->second.recency);
+    entries.erase(it);
+  }
+};
+
+TileCache::TileCache(std::size_t byteBound, int32_t shardCount) : bound_(byteBound) {
+  const int32_t count = shardCount < 1 ? 1 : shardCount;
+  for (int32_t i = 0; i < count; ++i) {
+    shards_.push_back(std::make_unique<Shard>());
+    shards_.back()->bound = byteBound / static_cast<std::size_t>(count);
+  }
+}
+
+TileCache::~TileCache() = default;
+
+TileCache::Shard& TileCache::ShardOf(const TileKey& key) const {
+  return *shards_[TileKeyHash{}(key) % shards_.size()];
+}
+
+TilePtr TileCache::GetOrDecode(const TileKey& key, const Decoder& decode) {
+  if (bound_ == 0) return decode();
+  Shard& shard = ShardOf(key);
+  std::promise<TilePtr> result;
+  {
+    std::unique_lock<std::mutex> hold(shard.lock);
+    auto [it, inserted] = shard.entries.try_emplace(key);
+    if (!inserted) {
+      Shard::Entry& entry = it->second;
+      if (entry.tile) {
+        shard.recency.splice(shard.recency.begin(), shard.recency, entry.recency);
+        return entry.tile;
+      }
+      std::shared_future<TilePtr> pending = entry.pending;
+      hold.unlock();
+      return pending.get();
+    }
+    it->second.pending = result.get_future().share();
+  }
+  TilePtr tile = decode();
+  {
+    std::lock_guard<std::mutex> hold(shard.lock);
+    if (tile) {
+      shard.Keep(key, tile);
+    } else {
+      shard.entries.erase(key);
+    }
+  }
+  result.set_value(tile);
+  return tile;
+}
+
+void TileCache::EraseSource(uint64_t source) {
+  for (auto& shard : shards_) {
+    std::lock_guard<std::mutex> hold(shard->lock);
+    for (auto it = shard->recency.begin(); it != shard->recency.end();) {
+      const TileKey* key = *it++;
+      if (key->source == source) shard->Drop(*key);
+    }
+  }
+}
+
+std::size_t TileCache::Bytes() const {
+  std::size_t total = 0;
+  for (const auto& shard : shards_) {
+    std::lock_guard<std::mutex> hold(shard->lock);
+    total += shard->bytes;
+  }
+  return total;
+}
+
+}  // namespace vemo::tiles

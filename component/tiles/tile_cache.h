@@ -1,0 +1,48 @@
+// A bounded cache of decoded tiles, least recently used out first, safe under many threads.
+//
+// The key space is split over shards, each with its own lock and its own share of the byte
+// bound; no lock is held while a tile decodes. Two threads that need the same absent tile decode
+// it once: the first decodes, the others wait for its result. A failed decode (a null tile) is not
+// kept and reaches the waiters as null. Tiles are shared pointers, so eviction never frees a tile
+// that a reader still holds. A bound of 0 keeps nothing: every request decodes.
+#pragma once
+
+#include "tile.h"
+#include "tile_key.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace vemo::tiles {
+
+class TileCache {
+ public:
+  // Gives the tile, or null when it cannot be decoded. May throw nothing.
+  using Decoder = std::function<TilePtr()>;
+
+  TileCache(std::size_t byteBound, int32_t shardCount);
+  ~TileCache();
+  TileCache(const TileCache&) = delete;
+  TileCache& operator=(const TileCache&) = delete;
+
+  // The cached tile, or the decoder's result once it has run (here or on another thread).
+  TilePtr GetOrDecode(const TileKey& key, const Decoder& decode);
+
+  // Drops every kept tile of one source (tiles still decoding are left to finish).
+  void EraseSource(uint64_t source);
+
+  std::size_t Bytes() const;
+  std::size_t Bound() const { return bound_; }
+
+ private:
+  struct Shard;
+  Shard& ShardOf(const TileKey& key) const;
+
+  std::size_t bound_;
+  std::vector<std::unique_ptr<Shard>> shards_;
+};
+
+}  // namespace vemo::tiles
