@@ -1,0 +1,33 @@
+// The test component's image, shared with the host test so that it can predict every pixel of a
+// bitmap: 640 x 480 RGB, each band a different function of the position, so a shift, a flip or
+// swapped bands all show.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+namespace synthetic {
+
+inline constexpr int32_t kWidth = 640;
+inline constexpr int32_t kHeight = 480;
+inline constexpr int kBands = 3;  // red, green, blue
+
+// Band `band` of full-resolution pixel (x, y); 0 outside the image.
+inline uint8_t ImageSample(int32_t x, int32_t y, int band) {
+  if (x < 0 || y < 0 || x >= kWidth || y >= kHeight) return 0;
+  switch (band) {
+    case 0: return static_cast<uint8_t>(x);
+    case 1: return static_cast<uint8_t>(y);
+    default: return static_cast<uint8_t>(x * 7 + y * 13 + 1);
+  }
+}
+
+// Band `band` of pixel (x, y) of the whole image decoded at `magnification`.
+inline uint8_t SceneSample(int32_t x, int32_t y, double magnification, int band) {
+  const double ix = std::floor(x / magnification);
+  const double iy = std::floor(y / magnification);
+  if (!(ix >= 0 && iy >= 0 && ix < kWidth && iy < kHeight)) return 0;
+  return ImageSample(static_cast<int32_t>(ix), static_cast<int32_t>(iy), band);
+}
+
+}  // namespace synthetic
