@@ -155,8 +155,9 @@ TEST_P(DecodeTest, ResampledScenesFollowTheImage) {
   const std::vector<double> full = ReadReference(path_, 0, 0, R().width, R().height, AllBands());
   // Tolerance: a few levels of 8-bit output, the same share of the 16-bit pattern's swing.
   // JPEG 2000's reduced resolutions are wavelet low-passes centred on the even samples, not box
-  // means: up to half a full-resolution pixel off, about 8 levels on this pattern's slopes.
-  const double tolerance = (Deep() ? 200 : 1) * (std::string(R().driver) == "JP2OpenJPEG" ? 12 : 3);
+  // means: up to (factor - 1) / 2 full-resolution pixels off, some 25 levels on this pattern.
+  const bool waveletLevels = std::string(R().driver) == "JP2OpenJPEG";
+  const auto tolerance = [&](double m) { return (Deep() ? 200 : 1) * (waveletLevels && m < 1 ? 30 : 3); };
   struct Case {
     double m;
     double x0, y0;
@@ -176,7 +177,7 @@ TEST_P(DecodeTest, ResampledScenesFollowTheImage) {
             continue;
           }
           const double want = ResampledReference(full, R().width, R().height, R().bands, b, k.x0, k.y0, k.m, c, r);
-          ASSERT_NEAR(t.At(c, r, b), want, tolerance) << "column " << c << " row " << r << " band " << b;
+          ASSERT_NEAR(t.At(c, r, b), want, tolerance(k.m)) << "column " << c << " row " << r << " band " << b;
         }
       }
     }
