@@ -1,0 +1,62 @@
+#include "view_plan.h"
+
+#include "host.h"
+
+#include <algorithm>
+#include <random>
+#include <set>
+#include <utility>
+
+namespace vemo_bench {
+
+int FactorOf(int level) { return 1 << -level; }
+
+int OutWidth() { return static_cast<int>(vemo_host::BitmapSizeAt(kViewWidth, kViewHeight, 0).dibWidth); }
+
+namespace {
+
+// A start on one axis: inside [0, image - window] when the window fits, else in
+// [image - window, 0] so the window still covers the whole image.
+int RandomStart(std::mt19937& random, int image, int window, int factor) {
+  const int lo = std::min(0, image - window);
+  const int hi = std::max(0, image - window);
+  std::uniform_int_distribution<int> steps(0, (hi - lo) / factor);
+  return lo + steps(random) * factor;
+}
+
+}  // namespace
+
+std::vector<View> RandomViews(int imageWidth, int imageHeight, int level, int count, uint32_t seed) {
+  std::mt19937 random(seed);
+  const int f = FactorOf(level);
+  std::vector<View> views;
+  std::set<std::pair<int, int>> seen;
+  // Small images at low levels have few distinct positions; stop trying after a while.
+  for (int tries = 0; static_cast<int>(views.size()) < count && tries < count * 100; ++tries) {
+    const int x = RandomStart(random, imageWidth, OutWidth() * f, f);
+    const int y = RandomStart(random, imageHeight, OutHeight() * f, f);
+    if (seen.insert({x, y}).second) views.push_back({x, y, level});
+  }
+  return views;
+}
+
+Clip ClipView(const View& view, int imageWidth, int imageHeight) {
+  const int f = FactorOf(view.level);
+  const int x0 = std::max(view.x, 0);
+  const int y0 = std::max(view.y, 0);
+  const int x1 = std::min(view.x + OutWidth() * f, imageWidth);
+  const int y1 = std::min(view.y + OutHeight() * f, imageHeight);
+  Clip c{};
+  c.x = x0;
+  c.y = y0;
+  c.width = x1 - x0;
+  c.height = y1 - y0;
+  c.outX = (x0 - view.x) / f;
+  c.outY = (y0 - view.y) / f;
+  // An edge that cuts a factor-sized cell still yields that output pixel.
+  c.outWidth = std::min(OutWidth() - c.outX, (c.width + f - 1) / f);
+  c.outHeight = std::min(OutHeight() - c.outY, (c.height + f - 1) / f);
+  return c;
+}
+
+}  // namespace vemo_bench

@@ -1,0 +1,221 @@
+// The `vemo` program from the outside: exit codes, messages, and the files it writes.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Result {
+  int exitCode;  // -1 when the program died of a signal
+  std::string output;  // stdout and stderr together
+};
+
+Result Vemo(const std::string& args) {
+  const std::string command = std::string(VEMO_EXE) + " " + args + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return {-2, "popen failed"};
+  Result result{0, {}};
+  std::array<char, 4096> chunk;
+  size_t n;
+  while ((n = fread(chunk.data(), 1, chunk.size(), pipe)) > 0) result.output.append(chunk.data(), n);
+  const int status = pclose(pipe);
+  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> rgb;  // top row first
+};
+
+Picture ReadPng(const fs::path& path) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  Picture picture;
+  if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return picture;
+  image.format = PNG_FORMAT_RGB;
+  picture.rgb.resize(PNG_IMAGE_SIZE(image));
+  if (png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr) != 0) {
+    picture.width = static_cast<int>(image.width);
+    picture.height = static_cast<int>(image.height);
+  }
+  png_image_free(&image);
+  return picture;
+}
+
+uint32_t Le(const std::vector<uint8_t>& b, size_t at, int bytes) {
+  uint32_t v = 0;
+  for (int i = bytes - 1; i >= 0; --i) v = v << 8 | b[at + i];
+  return v;
+}
+
+// A 24-bit bottom-up BMP, converted to top-down RGB.
+Picture ReadBmp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  Picture picture;
+  if (b.size() < 54 || b[0] != 'B' || b[1] != 'M' || Le(b, 2, 4) != b.size() || Le(b, 28, 2) != 24) return picture;
+  const int w = static_cast<int>(Le(b, 18, 4)), h = static_cast<int>(Le(b, 22, 4));
+  const size_t stride = (static_cast<size_t>(w) * 3 + 3) / 4 * 4;
+  if (h <= 0 || Le(b, 10, 4) + stride * h != b.size()) return picture;
+  picture.width = w;
+  picture.height = h;
+  for (int r = 0; r < h; ++r) {
+    const uint8_t* row = b.data() + Le(b, 10, 4) + (h - 1 - r) * stride;
+    for (int x = 0; x < w; ++x) picture.rgb.insert(picture.rgb.end(), {row[3 * x + 2], row[3 * x + 1], row[3 * x]});
+  }
+  return picture;
+}
+
+class VemoCli : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new fs::path(fs::temp_directory_path() / ("vemo_cli_test_" + std::to_string(getpid())));
+    fs::create_directories(*dir_);
+    sampleResult_ = new Result(Vemo("sample --size 600 -o " + Path("sample.tif")));
+    std::ofstream(*dir_ / "notes.txt") << "not an image\n";
+  }
+  static void TearDownTestSuite() {
+    fs::remove_all(*dir_);
+    delete dir_;
+    delete sampleResult_;
+  }
+  static std::string Path(const std::string& name) { return (*dir_ / name).string(); }
+  // Files in the folder other than the fixture's own: what a command left behind.
+  static std::vector<std::string> Leftovers() {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(*dir_)) {
+      const std::string name = e.path().filename().string();
+      if (name != "sample.tif" && name != "notes.txt") names.push_back(name);
+    }
+    return names;
+  }
+  void TearDown() override {
+    for (const std::string& name : Leftovers()) fs::remove(*dir_ / name);
+  }
+
+  static fs::path* dir_;
+  static Result* sampleResult_;
+};
+
+fs::path* VemoCli::dir_ = nullptr;
+Result* VemoCli::sampleResult_ = nullptr;
+
+TEST_F(VemoCli, HelpForEveryCommand) {
+  for (const char* args : {"--help", "info --help", "render --help", "sample --help"}) {
+    const Result r = Vemo(args);
+    EXPECT_EQ(r.exitCode, 0) << args;
+    EXPECT_NE(r.output.find("usage: vemo"), std::string::npos) << args << ": " << r.output;
+  }
+}
+
+TEST_F(VemoCli, UsageErrorsExitWithTwoAndSayWhy) {
+  const std::string s = Path("sample.tif");
+  const std::string out = " -o " + Path("out.png");
+  const struct {
+    std::string args;
+    const char* message;
+  } cases[] = {
+      {"", "no command given"},
+      {"frob", "unknown command 'frob'"},
+      {"render " + s + out + " --bogus", "unknown option --bogus for 'render'"},
+      {"info " + s + " --rect 1,2,3,4", "unknown option --rect for 'info'"},
+      {"render " + s + out + " --rect 1,2,x,4", "bad --rect W 'x'"},
+      {"render " + s + out + " --rect 1,2,3", "expected X,Y,W,H"},
+      {"render " + s + out + " --rect 1,2,0,4", "bad --rect W '0'"},
+      {"render " + s + out + " --level 1.5", "bad --level '1.5'"},
+      {"render " + s + out + " --level 99999999999", "bad --level '99999999999'"},
+      {"sample --size -5", "bad --size '-5'"},
+      {"render " + s + " -o " + Path("out.jpg"), "use a .png or .bmp name"},
+      {"render " + s + " -o", "needs a value"},
+      {"render " + s, "needs -o"},
+  };
+  for (const auto& c : cases) {
+    const Result r = Vemo(c.args);
+    EXPECT_EQ(r.exitCode, 2) << c.args;
+    EXPECT_NE(r.output.find(c.message), std::string::npos) << c.args << ": " << r.output;
+  }
+  EXPECT_TRUE(Leftovers().empty());
+}
+
+TEST_F(VemoCli, FailuresExitWithOneAndLeaveNoFile) {
+  const std::string s = Path("sample.tif");
+  const struct {
+    std::string args;
+    const char* message;
+  } cases[] = {
+      {"info " + Path("missing.tif"), "no such file"},
+      {"render " + Path("missing.tif") + " -o " + Path("out.png"), "no such file"},
+      {"render " + Path("notes.txt") + " -o " + Path("out.png"), "not an image"},
+      {"info " + Path("notes.txt"), "not an image"},
+      {"render " + s + " -o " + Path("no/such/folder/out.png"), "no folder"},
+      {"render " + s + " -o " + Path("out.bmp") + " --level -20", "smaller than one pixel"},
+  };
+  for (const auto& c : cases) {
+    const Result r = Vemo(c.args);
+    EXPECT_EQ(r.exitCode, 1) << c.args;
+    EXPECT_NE(r.output.find(c.message), std::string::npos) << c.args << ": " << r.output;
+  }
+  EXPECT_TRUE(Leftovers().empty());
+}
+
+TEST_F(VemoCli, SampleIsAPyramidThatInfoDescribes) {
+  ASSERT_EQ(sampleResult_->exitCode, 0) << sampleResult_->output;
+  const Result r = Vemo("info " + Path("sample.tif"));
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_NE(r.output.find("size:           600 x 600 pixels"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("bands:          3"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("colour model:   RGB"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("pyramid levels: 3"), std::string::npos) << r.output;
+}
+
+TEST_F(VemoCli, RendersFitTheRequestedSize) {
+  const std::string s = Path("sample.tif");
+  const struct {
+    std::string options;
+    int width, height;
+  } cases[] = {
+      {"", 600, 600},                               // the whole image fits at level 0
+      {"--rect 0,0,4096,2048", 1024, 512},          // fitted: level -2
+      {"--rect 10,20,301,157 --level -1", 150, 78},  // floor of the scaled size
+      {"--rect 10,20,30,40 --level 3", 120, 160},    // level 3 enlarges 4 times
+  };
+  for (const auto& c : cases) {
+    const Result r = Vemo("render " + s + " -o " + Path("out.png") + " " + c.options);
+    ASSERT_EQ(r.exitCode, 0) << c.options << ": " << r.output;
+    const Picture png = ReadPng(Path("out.png"));
+    EXPECT_EQ(png.width, c.width) << c.options;
+    EXPECT_EQ(png.height, c.height) << c.options;
+  }
+}
+
+TEST_F(VemoCli, PngAndBmpHoldTheSamePixels) {
+  const std::string view = Path("sample.tif") + " --rect 10,20,301,157 --level -1 -o ";
+  ASSERT_EQ(Vemo("render " + view + Path("v.png")).exitCode, 0);
+  ASSERT_EQ(Vemo("render " + view + Path("v.BMP")).exitCode, 0);
+  const Picture png = ReadPng(Path("v.png"));
+  const Picture bmp = ReadBmp(Path("v.BMP"));
+  ASSERT_EQ(png.width, 150);
+  ASSERT_EQ(bmp.width, 150);
+  ASSERT_EQ(bmp.height, png.height);
+  EXPECT_TRUE(png.rgb == bmp.rgb);
+  // The sample's picture is not flat: a mix-up of rows or bands would not go unseen.
+  EXPECT_NE(std::vector<uint8_t>(png.rgb.begin(), png.rgb.begin() + 450),
+            std::vector<uint8_t>(png.rgb.end() - 450, png.rgb.end()));
+}
+
+}  // namespace
