@@ -60,8 +60,8 @@ ViewPoint ImageViewBase::ConvertPoint(ViewPoint p, CoordSpace source, CoordSpace
 
 ViewRect ImageViewBase::ToNormalizedRect(const ViewRect& r, CoordSpace space) const {
   if (space == SpaceNormalized) return r;
-  const ViewPoint far = space == SpaceWorld ? WorldFarCorner(r, worldScale_.x, worldScale_.y) : FarCorner(r);
-  return RectFromCorners(ToNormalizedPoint(NearCorner(r), space), ToNormalizedPoint(far, space));
+  const ViewPoint farCorner = space == SpaceWorld ? WorldFarCorner(r, worldScale_.x, worldScale_.y) : FarCorner(r);
+  return RectFromCorners(ToNormalizedPoint(NearCorner(r), space), ToNormalizedPoint(farCorner, space));
 }
 
 void ImageViewBase::GetRegion(ViewRect* destination, CoordSpace space, bool snap) {

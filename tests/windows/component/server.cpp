@@ -95,7 +95,8 @@ HRESULT WINAPI DllRegisterServer() {
   if (RegCreateKeyExW(HKEY_CLASSES_ROOT, server.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) !=
       ERROR_SUCCESS)
     return SELFREG_E_CLASS;
-  const bool written = SetString(key, nullptr, path) == ERROR_SUCCESS && SetString(key, L"ThreadingModel", L"Both") == ERROR_SUCCESS;
+  const bool written = SetString(key, nullptr, path) == ERROR_SUCCESS &&
+                       SetString(key, L"ThreadingModel", L"Both") == ERROR_SUCCESS;
   RegCloseKey(key);
   return written ? S_OK : SELFREG_E_CLASS;
 }

@@ -46,7 +46,8 @@ void CheckUnregistered(const VemoLibrary& library, const TestFiles& files) {
   const std::wstring key = ServerKey();
   const std::wstring server = ReadString(key, nullptr);
   const std::wstring dllName = L"test_component.dll";
-  CHECK(server.size() > dllName.size() && server.compare(server.size() - dllName.size(), dllName.size(), dllName) == 0);
+  CHECK(server.size() > dllName.size() &&
+        server.compare(server.size() - dllName.size(), dllName.size(), dllName) == 0);
   CHECK(ReadString(key, L"ThreadingModel") == L"Both");
   if (!CHECK_EQ(RunRegsvr32(L"/s /u \"" + server + L"\""), 0)) return;
   CHECK(ReadString(key, nullptr).empty());
