@@ -1,1 +1,67 @@
+// A host's view: the library's exports open a real file through CoCreateInstance's lookup of
+// the installed component and return bitmaps with the file's pixels.
+#include "test_images.h"
+
+#include <VemoWrapper.h>
 #include <gtest/gtest.h>
+#include <windows.h>
+
+#include <vector>
+
+namespace vemo::test {
+namespace {
+
+std::vector<WCHAR> Utf16(const std::string& path) {
+  const int n = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
+  std::vector<WCHAR> wide(n > 0 ? n : 1);
+  MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(), n);
+  return wide;
+}
+
+TEST(EndToEnd, GetBitmapShowsTheFilesPixels) {
+  ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
+  TempDir dir;
+  const std::string path = dir.File("image.tif");
+  WriteImage({"image.tif", "GTiff", 400, 300, 3, GDT_Byte, {"TILED=YES", "BLOCKXSIZE=64", "BLOCKYSIZE=64"}, {2, 4}},
+             path);
+  ReaderHandle reader = VemoReaderCreate();
+  ASSERT_NE(reader, nullptr);
+  EXPECT_EQ(LoadFile(reader, Utf16(dir.File("missing.tif")).data()), 0);
+  ASSERT_EQ(LoadFile(reader, Utf16(path).data()), 1);
+  EXPECT_EQ(GetWidth(reader), 400);
+  EXPECT_EQ(GetHeight(reader), 300);
+
+  // Level 1 is magnification 1: a 60 x 40 request becomes a 64 x 40 bitmap.
+  const int x = 50, y = 30;
+  HBITMAP bitmap = GetBitmap(reader, x, y, 60, 40, 1);
+  ASSERT_NE(bitmap, nullptr);
+  DIBSECTION dib{};
+  ASSERT_EQ(GetObject(bitmap, sizeof dib, &dib), static_cast<int>(sizeof dib));
+  ASSERT_EQ(dib.dsBm.bmWidth, 64);
+  ASSERT_EQ(dib.dsBm.bmHeight, 40);
+  ASSERT_EQ(dib.dsBm.bmBitsPixel, 24);
+  const std::vector<double> ref = ReadReference(path, x, y, 64, 40, {2, 1, 0});
+  const auto* bits = static_cast<const uint8_t*>(dib.dsBm.bmBits);
+  for (int r = 0; r < 40; ++r) {
+    const uint8_t* row = bits + (39 - r) * dib.dsBm.bmWidthBytes;  // bottom-up
+    for (int c = 0; c < 64 * 3; ++c) ASSERT_EQ(row[c], ref[r * 64 * 3 + c]) << "row " << r << " byte " << c;
+  }
+  EXPECT_EQ(DeleteBitmapObject(bitmap), 1);
+
+  // Every level a host asks for gives a bitmap of the scaled size.
+  for (int level = -8; level <= 3; ++level) {
+    const double m = level <= 0 ? 1.0 / (1 << -level) : 1 << (level - 1);
+    const int scaled = static_cast<int>(256 * m);
+    HBITMAP b = GetBitmap(reader, 10, 20, 256, 256, level);
+    ASSERT_NE(b, nullptr) << "level " << level;
+    ASSERT_EQ(GetObject(b, sizeof dib, &dib), static_cast<int>(sizeof dib));
+    EXPECT_EQ(dib.dsBm.bmWidth, scaled - scaled % 4 + 4) << "level " << level;
+    EXPECT_EQ(dib.dsBm.bmHeight, scaled) << "level " << level;
+    DeleteBitmapObject(b);
+  }
+  VemoReaderDestroy(reader);
+  CoUninitialize();
+}
+
+}  // namespace
+}  // namespace vemo::test
