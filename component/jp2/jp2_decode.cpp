@@ -40,8 +40,7 @@ tiles::TilePtr DecodeJp2Area(const Jp2File& file, int32_t reduction, const Jp2Ar
   if (!opj_set_decoded_resolution_factor(session.codec(), static_cast<OPJ_UINT32>(reduction)) ||
       !opj_set_decode_area(session.codec(), image, layout.originX + area.x0, layout.originY + area.y0,
                            layout.originX + area.x1, layout.originY + area.y1) ||
-      !opj_decode(session.codec(), session.stream(), image) ||
-      !opj_end_decompress(session.codec(), session.stream())) {
+      !opj_decode(session.codec(), session.stream(), image)) {
     return nullptr;
   }
   // The decoded image must have exactly the components and the reduced size that were asked.

@@ -1,0 +1,53 @@
+// The four resampling kernels behind ResampleRows, one file each. Each fills the mapped columns
+// of output rows [begin, end), all inside the plan's mapped rows. Loops run over contiguous
+// runs of samples so that the compiler vectorises them.
+#pragma once
+
+#include "resample.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <type_traits>
+
+namespace vemo::resample {
+
+struct KernelRows {
+  const ResamplePlan& plan;
+  const Mosaic& mosaic;
+  const Output& out;
+  int32_t begin;
+  int32_t end;
+
+  // Output row j from its first mapped pixel on.
+  template <typename Sample>
+  Sample* Target(int32_t j) const {
+    return reinterpret_cast<Sample*>(out.data + j * out.rowStride) +
+           std::ptrdiff_t{plan.x.first} * mosaic.channels;
+  }
+};
+
+template <typename Sample> void NearestRows(const KernelRows& rows);
+template <typename Sample> void BilinearRows(const KernelRows& rows);
+template <typename Sample> void BoxRows(const KernelRows& rows);
+template <typename Sample> void AreaRows(const KernelRows& rows);
+
+// Calls f with the channel count as a constant for the common counts, and as 0 (read it at run
+// time) for the others, so that the per-pixel loops over channels unroll.
+template <typename F>
+void WithChannels(int32_t channels, F&& f) {
+  switch (channels) {
+    case 1: f(std::integral_constant<int32_t, 1>{}); break;
+    case 3: f(std::integral_constant<int32_t, 3>{}); break;
+    case 4: f(std::integral_constant<int32_t, 4>{}); break;
+    default: f(std::integral_constant<int32_t, 0>{}); break;
+  }
+}
+
+// A non-negative value rounded half up and clamped to the sample's range.
+template <typename Sample>
+inline Sample RoundSample(float v) {
+  constexpr float kMax = static_cast<float>(Sample(~Sample{0}));
+  return static_cast<Sample>(static_cast<int32_t>(std::min(std::max(v, 0.0f) + 0.5f, kMax)));
+}
+
+}  // namespace vemo::resample

@@ -1,0 +1,88 @@
+#include "resample.h"
+
+#include "kernels.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace vemo::resample {
+namespace {
+
+// Zeroes the output pixels of row j that lie outside the mapped columns (all when the row is
+// outside the mapped rows).
+void FillBackground(const ResamplePlan& plan, const Mosaic& mosaic, const Output& out, int32_t j) {
+  const std::ptrdiff_t pixelBytes = std::ptrdiff_t{mosaic.channels} * mosaic.sampleBytes;
+  std::byte* row = out.data + j * out.rowStride;
+  const bool inside = j >= plan.y.first && j < plan.y.first + plan.y.count && plan.x.count > 0;
+  if (!inside) {
+    std::memset(row, 0, static_cast<std::size_t>(out.width * pixelBytes));
+    return;
+  }
+  std::memset(row, 0, static_cast<std::size_t>(plan.x.first * pixelBytes));
+  const std::ptrdiff_t right = (plan.x.first + plan.x.count) * pixelBytes;
+  std::memset(row + right, 0, static_cast<std::size_t>(out.width * pixelBytes - right));
+}
+
+template <typename Sample>
+void RunKernel(const ResamplePlan& plan, const Mosaic& mosaic, const Output& out, int32_t begin, int32_t end) {
+  const KernelRows rows{plan, mosaic, out, begin, end};
+  switch (plan.filter) {
+    case Filter::Nearest: NearestRows<Sample>(rows); break;
+    case Filter::Bilinear: BilinearRows<Sample>(rows); break;
+    case Filter::Area:
+      if (plan.wholeBox) {
+        BoxRows<Sample>(rows);
+      } else {
+        AreaRows<Sample>(rows);
+      }
+      break;
+  }
+}
+
+}  // namespace
+
+ResamplePlan PlanResample(const AxisMap& x, const AxisMap& y, Filter filter) {
+  ResamplePlan plan;
+  plan.x = x;
+  plan.y = y;
+  plan.filter = filter;
+  plan.xRead = ReadRange(x, filter);
+  plan.yRead = ReadRange(y, filter);
+  switch (filter) {
+    case Filter::Nearest:
+      plan.xNearest = NearestTaps(x);
+      plan.yNearest = NearestTaps(y);
+      plan.contiguous = true;
+      for (std::size_t k = 1; k < plan.xNearest.size(); ++k) {
+        if (plan.xNearest[k] != plan.xNearest[0] + static_cast<int32_t>(k)) plan.contiguous = false;
+      }
+      break;
+    case Filter::Bilinear:
+      plan.xLinear = BilinearTaps(x);
+      plan.yLinear = BilinearTaps(y);
+      break;
+    case Filter::Area:
+      plan.xArea = AverageTaps(x);
+      plan.yArea = AverageTaps(y);
+      plan.wholeBox = IsWholeBox(x) && IsWholeBox(y);
+      break;
+  }
+  return plan;
+}
+
+void ResampleRows(const ResamplePlan& plan, const Mosaic& mosaic, const Output& out, int32_t rowBegin, int32_t rowEnd) {
+  rowBegin = std::max(rowBegin, 0);
+  rowEnd = std::min(rowEnd, out.height);
+  for (int32_t j = rowBegin; j < rowEnd; ++j) FillBackground(plan, mosaic, out, j);
+  if (plan.x.count == 0) return;
+  const int32_t begin = std::max(rowBegin, plan.y.first);
+  const int32_t end = std::min(rowEnd, plan.y.first + plan.y.count);
+  if (begin >= end) return;
+  if (mosaic.sampleBytes == 1) {
+    RunKernel<uint8_t>(plan, mosaic, out, begin, end);
+  } else {
+    RunKernel<uint16_t>(plan, mosaic, out, begin, end);
+  }
+}
+
+}  // namespace vemo::resample
