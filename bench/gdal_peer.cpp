@@ -43,6 +43,7 @@ class GdalPeer final : public Peer {
 
   bool Read(const View& view) override {
     const Clip c = ClipView(view, width_, height_);
+    ClearOutside(c, buffer_.data());
     if (c.empty()) return true;
     const ThreadsOption threads(allCores_);
     GDALRasterIOExtraArg extra;

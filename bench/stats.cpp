@@ -1,6 +1,7 @@
 #include "stats.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 
@@ -56,7 +57,8 @@ void Table::Print() const {
     for (size_t i = 0; i < widths.size(); ++i) {
       const std::string& cell = i < row.size() ? row[i] : std::string();
       // Text left, figures right, as a reader scans them.
-      const bool figure = !cell.empty() && (std::isdigit(static_cast<unsigned char>(cell[0])) || cell == "-");
+      const size_t digit = !cell.empty() && cell[0] == '-' ? 1 : 0;
+      const bool figure = cell == "-" || (cell.size() > digit && std::isdigit(static_cast<unsigned char>(cell[digit])));
       std::printf(figure ? " %*s |" : " %-*s |", static_cast<int>(widths[i]), cell.c_str());
     }
     std::printf("\n");

@@ -3,6 +3,7 @@
 #include "host.h"
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <set>
 #include <utility>
@@ -57,6 +58,21 @@ Clip ClipView(const View& view, int imageWidth, int imageHeight) {
   c.outWidth = std::min(OutWidth() - c.outX, (c.width + f - 1) / f);
   c.outHeight = std::min(OutHeight() - c.outY, (c.height + f - 1) / f);
   return c;
+}
+
+void ClearOutside(const Clip& clip, uint8_t* buffer) {
+  const bool empty = clip.empty();
+  const int top = empty ? OutHeight() : clip.outY;
+  const int bottom = empty ? OutHeight() : clip.outY + clip.outHeight;
+  const size_t stride = static_cast<size_t>(OutStride());
+  std::memset(buffer, 0, top * stride);
+  std::memset(buffer + bottom * stride, 0, (OutHeight() - bottom) * stride);
+  if (clip.outX == 0 && clip.outWidth == OutWidth()) return;
+  for (int r = top; r < bottom; ++r) {
+    uint8_t* row = buffer + r * stride;
+    std::memset(row, 0, static_cast<size_t>(clip.outX) * 3);
+    std::memset(row + (clip.outX + clip.outWidth) * 3, 0, (OutWidth() - clip.outX - clip.outWidth) * 3);
+  }
 }
 
 }  // namespace vemo_bench

@@ -37,4 +37,8 @@ struct Clip {
 };
 Clip ClipView(const View& view, int imageWidth, int imageHeight);
 
+// Zeroes the part of an output buffer (OutStride() per row) that lies outside the image, as the
+// library's bitmaps show it, so that every peer delivers the whole view.
+void ClearOutside(const Clip& clip, uint8_t* buffer);
+
 }  // namespace vemo_bench

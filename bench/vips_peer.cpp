@@ -46,6 +46,7 @@ class VipsPeer final : public Peer {
 
   bool Read(const View& view) override {
     const Clip c = ClipView(view, width_, height_);
+    ClearOutside(c, buffer_.data());
     if (c.empty()) return true;
     const int f = FactorOf(view.level);
     // The most reduced page that still divides the factor; the rest is a box average.

@@ -123,51 +123,38 @@ TEST_F(VemoCli, HelpForEveryCommand) {
   }
 }
 
-TEST_F(VemoCli, UsageErrorsExitWithTwoAndSayWhy) {
+// Bad usage exits with 2, a failure while working with 1; neither leaves a file behind.
+TEST_F(VemoCli, ErrorsSayWhyWithTheirExitCode) {
   const std::string s = Path("sample.tif");
   const std::string out = " -o " + Path("out.png");
   const struct {
     std::string args;
+    int exitCode;
     const char* message;
   } cases[] = {
-      {"", "no command given"},
-      {"frob", "unknown command 'frob'"},
-      {"render " + s + out + " --bogus", "unknown option --bogus for 'render'"},
-      {"info " + s + " --rect 1,2,3,4", "unknown option --rect for 'info'"},
-      {"render " + s + out + " --rect 1,2,x,4", "bad --rect W 'x'"},
-      {"render " + s + out + " --rect 1,2,3", "expected X,Y,W,H"},
-      {"render " + s + out + " --rect 1,2,0,4", "bad --rect W '0'"},
-      {"render " + s + out + " --level 1.5", "bad --level '1.5'"},
-      {"render " + s + out + " --level 99999999999", "bad --level '99999999999'"},
-      {"sample --size -5", "bad --size '-5'"},
-      {"render " + s + " -o " + Path("out.jpg"), "use a .png or .bmp name"},
-      {"render " + s + " -o", "needs a value"},
-      {"render " + s, "needs -o"},
+      {"", 2, "no command given"},
+      {"frob", 2, "unknown command 'frob'"},
+      {"render " + s + out + " --bogus", 2, "unknown option --bogus for 'render'"},
+      {"info " + s + " --rect 1,2,3,4", 2, "unknown option --rect for 'info'"},
+      {"render " + s + out + " --rect 1,2,x,4", 2, "bad --rect W 'x'"},
+      {"render " + s + out + " --rect 1,2,3", 2, "expected X,Y,W,H"},
+      {"render " + s + out + " --rect 1,2,0,4", 2, "bad --rect W '0'"},
+      {"render " + s + out + " --level 1.5", 2, "bad --level '1.5'"},
+      {"render " + s + out + " --level 99999999999", 2, "bad --level '99999999999'"},
+      {"sample --size -5", 2, "bad --size '-5'"},
+      {"render " + s + " -o " + Path("out.jpg"), 2, "use a .png or .bmp name"},
+      {"render " + s + " -o", 2, "needs a value"},
+      {"render " + s, 2, "needs -o"},
+      {"info " + Path("missing.tif"), 1, "no such file"},
+      {"render " + Path("missing.tif") + out, 1, "no such file"},
+      {"render " + Path("notes.txt") + out, 1, "not an image"},
+      {"info " + Path("notes.txt"), 1, "not an image"},
+      {"render " + s + " -o " + Path("no/such/folder/out.png"), 1, "no folder"},
+      {"render " + s + out + " --level -20", 1, "smaller than one pixel"},
   };
   for (const auto& c : cases) {
     const Result r = Vemo(c.args);
-    EXPECT_EQ(r.exitCode, 2) << c.args;
-    EXPECT_NE(r.output.find(c.message), std::string::npos) << c.args << ": " << r.output;
-  }
-  EXPECT_TRUE(Leftovers().empty());
-}
-
-TEST_F(VemoCli, FailuresExitWithOneAndLeaveNoFile) {
-  const std::string s = Path("sample.tif");
-  const struct {
-    std::string args;
-    const char* message;
-  } cases[] = {
-      {"info " + Path("missing.tif"), "no such file"},
-      {"render " + Path("missing.tif") + " -o " + Path("out.png"), "no such file"},
-      {"render " + Path("notes.txt") + " -o " + Path("out.png"), "not an image"},
-      {"info " + Path("notes.txt"), "not an image"},
-      {"render " + s + " -o " + Path("no/such/folder/out.png"), "no folder"},
-      {"render " + s + " -o " + Path("out.bmp") + " --level -20", "smaller than one pixel"},
-  };
-  for (const auto& c : cases) {
-    const Result r = Vemo(c.args);
-    EXPECT_EQ(r.exitCode, 1) << c.args;
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.args;
     EXPECT_NE(r.output.find(c.message), std::string::npos) << c.args << ": " << r.output;
   }
   EXPECT_TRUE(Leftovers().empty());

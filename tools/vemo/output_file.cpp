@@ -27,8 +27,9 @@ OutputFile::OutputFile(const std::filesystem::path& target) : target_(target) {
     throw RunError("cannot write " + target.string() + ": no folder " + folder.string());
   }
   if (std::filesystem::is_directory(target, error)) throw RunError("cannot write " + target.string() + ": it is a folder");
-  std::filesystem::path name = "." + target.stem().string() + ".part-" + RandomTag();
-  name += target.extension();
+  // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "." + std::string.
+  std::string name(1, '.');
+  name.append(target.stem().string()).append(".part-").append(RandomTag()).append(target.extension().string());
   temp_ = target.parent_path() / name;
 }
 
