@@ -23,6 +23,8 @@ std::optional<DisplayStretch> DisplayStretch::Measure(RasterBackend& backend) {
   read.height = size.height;
   read.outWidth = std::max(1, static_cast<int32_t>(size.width / shrink));
   read.outHeight = std::max(1, static_cast<int32_t>(size.height / shrink));
+  read.xStep = read.width / read.outWidth;
+  read.yStep = read.height / read.outHeight;
   std::vector<int32_t> bands(info.bandCount);
   std::iota(bands.begin(), bands.end(), 0);
   read.bands = bands.data();

@@ -53,6 +53,7 @@ bool DescribeRaster(GDALDatasetH dataset, RasterInfo* info) {
   info->bandCount = bands;
   info->bitsPerSample = GDALGetDataTypeSizeBits(type);
   info->eightBit = type == GDT_Byte;
+  info->tileSampleBytes = type == GDT_Byte ? 1 : type == GDT_UInt16 ? 2 : 0;
   info->levels.push_back({GDALGetRasterXSize(dataset), GDALGetRasterYSize(dataset)});
   if (info->levels[0].width < 1 || info->levels[0].height < 1) return false;
   int overviews = GDALGetOverviewCount(first);
@@ -67,6 +68,11 @@ bool DescribeRaster(GDALDatasetH dataset, RasterInfo* info) {
       break;
     }
     info->levels.push_back(size);
+  }
+  for (size_t level = 0; level < info->levels.size(); ++level) {
+    int width = 0, height = 0;
+    GDALGetBlockSize(LevelBand(dataset, 0, static_cast<int>(level)), &width, &height);
+    info->blocks.push_back({width, height});
   }
   return true;
 }

@@ -28,6 +28,9 @@ void EnsureGdal() {
   std::call_once(once, [] {
     // No .aux.xml files beside the user's images.
     SetDefaultOption("GDAL_PAM_ENABLED", "NO");
+    // Decoded pixels are kept in the component's own tile cache; GDAL's block cache only
+    // needs to hold strips that several cells share (in MiB).
+    SetDefaultOption("GDAL_CACHEMAX", "64");
     GDALAllRegister();
   });
 }

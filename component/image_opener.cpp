@@ -4,16 +4,32 @@
 #include "display_stretch.h"
 #include "gdal_backend.h"
 #include "gdal_session.h"
+#include "gdal_tiles.h"
 #include "image_source.h"
+#include "jp2_tiles.h"
+#include "pool/work_pool.h"
+#include "tiled_backend.h"
+#include "tiles/shared_cache.h"
 
 #include <new>
 
 namespace vemo::component {
 namespace {
 
+// JPEG 2000 straight through OpenJPEG where it decodes the file as is, anything else through
+// GDAL; samples of up to 16 bits through the shared tile cache.
+std::unique_ptr<RasterBackend> OpenBackend(const char* path) {
+  tiles::TileCache& cache = tiles::SharedTileCache();
+  pool::WorkPool& pool = pool::SharedPool();
+  if (std::unique_ptr<TileSource> jp2 = OpenJp2Tiles(path)) return NewTiledBackend(std::move(jp2), cache, pool);
+  std::unique_ptr<RasterBackend> gdal = OpenGdalBackend(path);
+  if (!gdal || gdal->Info().tileSampleBytes == 0) return gdal;
+  return NewTiledBackend(NewGdalTiles(std::move(gdal)), cache, pool);
+}
+
 HRESULT OpenSource(const char* path, IImageSource** source) {
   if (!IsReadableLocalFile(path)) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
-  std::unique_ptr<RasterBackend> backend = OpenGdalBackend(path);
+  std::unique_ptr<RasterBackend> backend = OpenBackend(path);
   if (!backend) return HRESULT_FROM_WIN32(ERROR_BAD_FORMAT);
   DisplayStretch stretch;
   if (!backend->Info().eightBit) {

@@ -23,14 +23,25 @@ struct RasterInfo {
   int32_t bitsPerSample = 0;
   bool eightBit = false;            // samples are unsigned bytes, shown without a stretch
   std::vector<LevelSize> levels;    // level 0 is full resolution, then ever smaller overviews
+  // Level k is full resolution halved k times, whatever its rounded size (JPEG 2000's
+  // reductions); otherwise a level's scale is the ratio of its size to full resolution's.
+  bool dyadicLevels = false;
+  // 1 or 2 when the samples are unsigned of up to 16 bits, kept in decoded tiles that size;
+  // 0 when they are of another type.
+  int32_t tileSampleBytes = 0;
+  // Each level's natural unit of reading (a tile, or a strip), where the format has one.
+  std::vector<LevelSize> blocks;
 };
 
 // One read: the window is in the level's own pixels and may have fractional edges; it lies
-// inside the level. Output sample (column c, row r, band i) goes to
+// inside the level. Output column c covers level coordinates [xStart + c * xStep, ... + xStep),
+// rows likewise: the window is that footprint clipped to the level, and every output pixel's
+// centre lies inside the level. Output sample (column c, row r, band i) goes to
 // data + r * lineSpacing + c * pixelSpacing + i * bandSpacing.
 struct WindowRead {
   int32_t level = 0;
   double x = 0, y = 0, width = 0, height = 0;
+  double xStart = 0, xStep = 0, yStart = 0, yStep = 0;
   int32_t outWidth = 0, outHeight = 0;
   const int32_t* bands = nullptr;   // 0-based image bands, one per output band
   int32_t bandCount = 0;

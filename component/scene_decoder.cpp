@@ -91,15 +91,18 @@ class SceneReader {
   SceneReader(RasterBackend& backend, const DecodeRequest& q, const AxisSpan& sx, const AxisSpan& sy)
       : backend_(backend), q_(q), sx_(sx), sy_(sy) {
     const RasterInfo& info = backend.Info();
-    level_ = ChooseLevel(info.levels, q.magnification);
-    const LevelSize full = info.levels.front();
+    level_ = ChooseLevel(info, q.magnification);
     const LevelSize level = info.levels[level_];
-    scaleX_ = static_cast<double>(level.width) / full.width;
-    scaleY_ = static_cast<double>(level.height) / full.height;
+    const LevelScale scale = ScaleOf(info, level_);
+    scaleX_ = scale.x;
+    scaleY_ = scale.y;
+    offset_ = scale.offset;
     levelWidth_ = level.width;
     levelHeight_ = level.height;
     const double perOutput = std::max(scaleX_ / q.magnification, scaleY_ / q.magnification);
     resampling_ = ChooseResampling(perOutput);
+    // Samples that sit off the output's grid are interpolated, not picked.
+    if (resampling_ == Resampling::Nearest && offset_ != 0) resampling_ = Resampling::Bilinear;
   }
 
   // Output rows [r0, r1) of the span (counted from the span's first row) into `data`, with the
@@ -116,6 +119,10 @@ class SceneReader {
     read.width = std::clamp(x1 * scaleX_, read.x, static_cast<double>(levelWidth_)) - read.x;
     read.height = std::clamp(y1 * scaleY_, read.y, static_cast<double>(levelHeight_)) - read.y;
     if (!(read.width > 0) || !(read.height > 0)) return true;
+    read.xStep = scaleX_ / q_.magnification;
+    read.yStep = scaleY_ / q_.magnification;
+    read.xStart = (q_.sceneRect.x + sx_.first / q_.magnification) * scaleX_ + offset_;
+    read.yStart = (q_.sceneRect.y + (sy_.first + r0) / q_.magnification) * scaleY_ + offset_;
     read.outWidth = sx_.count;
     read.outHeight = r1 - r0;
     read.bands = q_.bandMap;
@@ -135,7 +142,7 @@ class SceneReader {
   const AxisSpan& sx_;
   const AxisSpan& sy_;
   int32_t level_ = 0;
-  double scaleX_ = 1, scaleY_ = 1;
+  double scaleX_ = 1, scaleY_ = 1, offset_ = 0;
   int32_t levelWidth_ = 0, levelHeight_ = 0;
   Resampling resampling_ = Resampling::Nearest;
 };

@@ -34,14 +34,22 @@ AxisSpan PlanAxis(double origin, double magnification, int32_t outCount, int32_t
   return span;
 }
 
-int32_t ChooseLevel(const std::vector<LevelSize>& levels, double magnification) {
+LevelScale ScaleOf(const RasterInfo& info, int32_t level) {
+  if (info.dyadicLevels) {
+    const double s = std::ldexp(1.0, -level);
+    return {s, s, (1.0 - s) / 2};
+  }
+  const LevelSize full = info.levels.front();
+  const LevelSize size = info.levels[static_cast<size_t>(level)];
+  return {static_cast<double>(size.width) / full.width, static_cast<double>(size.height) / full.height};
+}
+
+int32_t ChooseLevel(const RasterInfo& info, double magnification) {
   const double needed = magnification * (1.0 - 1e-3);
-  const LevelSize full = levels.front();
   int32_t chosen = 0;
-  for (size_t k = 1; k < levels.size(); ++k) {
-    const double sx = static_cast<double>(levels[k].width) / full.width;
-    const double sy = static_cast<double>(levels[k].height) / full.height;
-    if (sx < needed || sy < needed) break;
+  for (size_t k = 1; k < info.levels.size(); ++k) {
+    const LevelScale s = ScaleOf(info, static_cast<int32_t>(k));
+    if (s.x < needed || s.y < needed) break;
     chosen = static_cast<int32_t>(k);
   }
   return chosen;

@@ -21,9 +21,20 @@ struct AxisSpan {
 // [origin + i / m, origin + (i + 1) / m), m the magnification (output pixels per image pixel).
 AxisSpan PlanAxis(double origin, double magnification, int32_t outCount, int32_t imageSize);
 
+// A level's pixels per full-resolution pixel along each axis, and where image coordinate 0
+// falls in the level. A JPEG 2000 reduction's sample k is centred on image pixel k * 2^r, not
+// on the middle of the 2^r pixels it stands for, which puts the image's origin at
+// (1 - 2^-r) / 2 in the level.
+struct LevelScale {
+  double x = 1;
+  double y = 1;
+  double offset = 0;
+};
+LevelScale ScaleOf(const RasterInfo& info, int32_t level);
+
 // The smallest level that still has at least `magnification` of full resolution on both axes
 // (a level a thousandth short still counts, so overviews rounded down serve their power of two).
-int32_t ChooseLevel(const std::vector<LevelSize>& levels, double magnification);
+int32_t ChooseLevel(const RasterInfo& info, double magnification);
 
 // Area averaging when a level pixel shrinks, bilinear when it grows, nearest when it keeps its
 // size. `levelPixelsPerOutput` is the level's pixels per output pixel.

@@ -1,0 +1,128 @@
+#include "tiled_backend.h"
+
+#include "pool/work_pool.h"
+#include "resample/resample.h"
+#include "sample_convert.h"
+#include "tiles/shared_cache.h"
+#include "tiles/tile_cache.h"
+
+#include <algorithm>
+#include <atomic>
+#include <new>
+#include <vector>
+
+namespace vemo::component {
+namespace {
+
+resample::Filter FilterOf(Resampling resampling) {
+  switch (resampling) {
+    case Resampling::Nearest: return resample::Filter::Nearest;
+    case Resampling::Average: return resample::Filter::Area;
+    case Resampling::Bilinear: return resample::Filter::Bilinear;
+  }
+  return resample::Filter::Nearest;
+}
+
+// Rows per resampling strip: enough strips for every thread, none so thin that handing it out
+// costs more than filling it.
+int32_t StripRows(int32_t rows, int32_t threads) {
+  return std::max(16, (rows + 2 * threads - 1) / (2 * threads));
+}
+
+class TiledBackend final : public RasterBackend {
+ public:
+  TiledBackend(std::unique_ptr<TileSource> source, tiles::TileCache& cache, pool::WorkPool& pool)
+      : source_(std::move(source)), cache_(cache), pool_(pool), id_(tiles::NewSourceId()) {}
+
+  ~TiledBackend() override { cache_.EraseSource(id_); }
+
+  const RasterInfo& Info() const override { return source_->Info(); }
+
+  bool ReadWindow(const WindowRead& read) override {
+    if (read.outWidth <= 0 || read.outHeight <= 0) return true;
+    const LevelSize size = Info().levels.at(static_cast<size_t>(read.level));
+    // Every output pixel's centre lies inside the level: all of them are mapped.
+    const resample::AxisMap x{read.xStart, read.xStep, size.width, 0, read.outWidth};
+    const resample::AxisMap y{read.yStart, read.yStep, size.height, 0, read.outHeight};
+    const resample::ResamplePlan plan = resample::PlanResample(x, y, FilterOf(read.resampling));
+    resample::Mosaic mosaic;
+    if (!FetchCells(read, plan, &mosaic)) return false;
+    const int32_t sampleBytes = mosaic.sampleBytes;
+    const bool direct = read.format == (sampleBytes == 1 ? SampleFormat::UInt8 : SampleFormat::UInt16) &&
+                        read.bandSpacing == sampleBytes && read.pixelSpacing == read.bandCount * sampleBytes;
+    const std::ptrdiff_t packedRow = std::ptrdiff_t{read.outWidth} * read.bandCount * sampleBytes;
+    const int32_t strip = StripRows(read.outHeight, pool_.Workers() + 1);
+    const auto strips = static_cast<size_t>((read.outHeight + strip - 1) / strip);
+    // Items must not throw: a strip that runs out of memory fails the read.
+    std::atomic<bool> ok{true};
+    pool_.Run(strips, [&](size_t k) {
+      const int32_t begin = static_cast<int32_t>(k) * strip;
+      const int32_t rows = std::min(strip, read.outHeight - begin);
+      try {
+        if (direct) {
+          const resample::Output out{read.data, read.lineSpacing, read.outWidth, read.outHeight};
+          resample::ResampleRows(plan, mosaic, out, begin, begin + rows);
+          return;
+        }
+        // Another sample format or layout: the strip is resampled packed, then converted.
+        std::vector<std::byte> packed(static_cast<size_t>(packedRow * rows));
+        const resample::Output out{packed.data(), packedRow, read.outWidth, rows};
+        resample::AxisMap stripY = y;
+        stripY.start = y.start + begin * y.step;
+        stripY.count = rows;
+        resample::ResampleRows(resample::PlanResample(x, stripY, plan.filter), mosaic, out, 0, rows);
+        ConvertSamples(packed.data(), sampleBytes, read.outWidth, rows, read.bandCount, read, begin);
+      } catch (const std::bad_alloc&) {
+        ok = false;
+      }
+    });
+    return ok;
+  }
+
+ private:
+  // The cells that hold the plan's read ranges, from the cache or decoded, as one mosaic.
+  bool FetchCells(const WindowRead& read, const resample::ResamplePlan& plan, resample::Mosaic* mosaic) {
+    const tiles::TileGrid& grid = source_->Grid(read.level);
+    const int32_t c0 = tiles::CellAt(grid.xEdges, plan.xRead.lo);
+    const int32_t c1 = tiles::CellAt(grid.xEdges, plan.xRead.hi - 1) + 1;
+    const int32_t r0 = tiles::CellAt(grid.yEdges, plan.yRead.lo);
+    const int32_t r1 = tiles::CellAt(grid.yEdges, plan.yRead.hi - 1) + 1;
+    mosaic->channels = read.bandCount;
+    mosaic->sampleBytes = source_->SampleBytes();
+    mosaic->xEdges.assign(grid.xEdges.begin() + c0, grid.xEdges.begin() + c1 + 1);
+    mosaic->yEdges.assign(grid.yEdges.begin() + r0, grid.yEdges.begin() + r1 + 1);
+    const int32_t columns = c1 - c0;
+    const auto cells = static_cast<size_t>(columns) * static_cast<size_t>(r1 - r0);
+    mosaic->tiles.assign(cells, nullptr);
+    const std::string layout = tiles::LayoutKey(read.bands, read.bandCount, mosaic->sampleBytes);
+    // Threads the pool leaves idle may help inside each decode.
+    const int32_t threads = static_cast<int32_t>(std::max<size_t>(1, static_cast<size_t>(pool_.Workers() + 1) / cells));
+    pool_.Run(cells, [&](size_t i) {
+      const int32_t column = c0 + static_cast<int32_t>(i % static_cast<size_t>(columns));
+      const int32_t row = r0 + static_cast<int32_t>(i / static_cast<size_t>(columns));
+      const tiles::TileKey key{id_, read.level, column, row, layout};
+      try {
+        mosaic->tiles[i] = cache_.GetOrDecode(key, [&] {
+          return source_->DecodeCell(read.level, column, row, read.bands, read.bandCount, threads);
+        });
+      } catch (const std::bad_alloc&) {
+        mosaic->tiles[i] = nullptr;
+      }
+    });
+    return std::all_of(mosaic->tiles.begin(), mosaic->tiles.end(), [](const tiles::TilePtr& t) { return t != nullptr; });
+  }
+
+  const std::unique_ptr<TileSource> source_;
+  tiles::TileCache& cache_;
+  pool::WorkPool& pool_;
+  const uint64_t id_;
+};
+
+}  // namespace
+
+std::unique_ptr<RasterBackend> NewTiledBackend(std::unique_ptr<TileSource> source, tiles::TileCache& cache,
+                                               pool::WorkPool& pool) {
+  return std::make_unique<TiledBackend>(std::move(source), cache, pool);
+}
+
+}  // namespace vemo::component
