@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <new>
 #include <vector>
 
@@ -49,7 +50,8 @@ class TiledBackend final : public RasterBackend {
     if (!FetchCells(read, plan, &mosaic)) return false;
     const int32_t sampleBytes = mosaic.sampleBytes;
     const bool direct = read.format == (sampleBytes == 1 ? SampleFormat::UInt8 : SampleFormat::UInt16) &&
-                        read.bandSpacing == sampleBytes && read.pixelSpacing == read.bandCount * sampleBytes;
+                        read.bandSpacing == sampleBytes && read.pixelSpacing == read.bandCount * sampleBytes &&
+                        reinterpret_cast<uintptr_t>(read.data) % sampleBytes == 0 && read.lineSpacing % sampleBytes == 0;
     const std::ptrdiff_t packedRow = std::ptrdiff_t{read.outWidth} * read.bandCount * sampleBytes;
     const int32_t strip = StripRows(read.outHeight, pool_.Workers() + 1);
     const auto strips = static_cast<size_t>((read.outHeight + strip - 1) / strip);

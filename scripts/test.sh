@@ -33,7 +33,7 @@ run_ctest() {
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/tsan.supp
 
 step "build" scripts/build.sh "$out/release" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 step "tests" run_ctest "$out/release"

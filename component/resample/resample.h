@@ -2,6 +2,7 @@
 // by pixel in the mosaic's channel order, of the mosaic's sample size, rows rowStride apart.
 // Output pixels whose centres fall outside the level get 0 in every sample; bytes past a row's
 // last pixel are not touched.
+// The buffer and rowStride keep every sample aligned to its size.
 #pragma once
 
 #include "axis_map.h"

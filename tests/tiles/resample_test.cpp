@@ -121,7 +121,7 @@ TEST(ResampleTest, KernelsMatchTheReference) {
     const AxisMap my = MapAxis(k.start + 1, k.step, k.outputs - 3, level.height);
     const ResamplePlan plan = PlanResample(mx, my, k.filter);
     const std::ptrdiff_t rowBytes = std::ptrdiff_t{k.outputs} * k.channels * k.sampleBytes;
-    const std::ptrdiff_t stride = rowBytes + 5;
+    const std::ptrdiff_t stride = rowBytes + 3 * k.sampleBytes;   // padded, and aligned to the sample
     std::vector<std::byte> buffer(static_cast<std::size_t>(stride * (k.outputs - 3)), std::byte{0xAB});
     const Output out{buffer.data(), stride, k.outputs, k.outputs - 3};
     // Two strips in either order: rows depend on nothing but the input.
