@@ -4,6 +4,8 @@
 // freed, so a stale, forged or twice-deleted handle never reaches a bitmap.
 #include "posixwin/gdi.h"
 
+#include "pixel_blocks.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +20,7 @@ struct Section {
   DWORD bitfields[3];       // the colour masks of a BI_BITFIELDS bitmap
   LONG stride;
   void* pixels;
+  std::size_t capacity;     // of the block that holds the pixels
 };
 
 struct Slot {
@@ -146,7 +149,9 @@ extern "C" HBITMAP WINAPI CreateDIBSection(HDC /*dc*/, const BITMAPINFO* info, U
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  layout.pixels = std::calloc(layout.header.biSizeImage, 1);
+  const posixwin::PixelBlock block = posixwin::AcquirePixels(layout.header.biSizeImage);
+  layout.pixels = block.bytes;
+  layout.capacity = block.capacity;
   HGDIOBJ handle = nullptr;
   if (layout.pixels != nullptr) {
     try {
@@ -155,7 +160,7 @@ extern "C" HBITMAP WINAPI CreateDIBSection(HDC /*dc*/, const BITMAPINFO* info, U
     }
   }
   if (handle == nullptr) {
-    std::free(layout.pixels);
+    posixwin::ReleasePixels(block);
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
@@ -164,18 +169,18 @@ extern "C" HBITMAP WINAPI CreateDIBSection(HDC /*dc*/, const BITMAPINFO* info, U
 }
 
 extern "C" BOOL WINAPI DeleteObject(HGDIOBJ object) {
-  void* pixels;
+  posixwin::PixelBlock block;
   {
     const std::lock_guard lock(table_mutex);
     Slot* slot = Lookup(object);
     if (slot == nullptr) return FALSE;
-    pixels = slot->section.pixels;
+    block = {slot->section.pixels, slot->section.capacity};
     slot->live = false;
     slot->section = {};
     // A slot whose generation would no longer fit its half of a handle is retired, never reused.
     if (++slot->generation <= kHalfMask) free_slots.push_back(static_cast<size_t>(slot - slots.data()));
   }
-  std::free(pixels);
+  posixwin::ReleasePixels(block);
   return TRUE;
 }
 
