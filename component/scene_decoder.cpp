@@ -100,9 +100,8 @@ class SceneReader {
     levelWidth_ = level.width;
     levelHeight_ = level.height;
     const double perOutput = std::max(scaleX_ / q.magnification, scaleY_ / q.magnification);
-    resampling_ = ChooseResampling(perOutput);
-    // Samples that sit off the output's grid are interpolated, not picked.
-    if (resampling_ == Resampling::Nearest && offset_ != 0) resampling_ = Resampling::Bilinear;
+    const bool rounded = level_ > 0 && !info.dyadicLevels;
+    resampling_ = ChooseResampling(perOutput, rounded ? 1.0 / std::min(level.width, level.height) : 0.0);
   }
 
   // Output rows [r0, r1) of the span (counted from the span's first row) into `data`, with the

@@ -55,9 +55,9 @@ int32_t ChooseLevel(const RasterInfo& info, double magnification) {
   return chosen;
 }
 
-Resampling ChooseResampling(double levelPixelsPerOutput) {
-  if (levelPixelsPerOutput > 1.0 + 1e-9) return Resampling::Average;
-  if (levelPixelsPerOutput < 1.0 - 1e-9) return Resampling::Bilinear;
+Resampling ChooseResampling(double levelPixelsPerOutput, double slack) {
+  if (levelPixelsPerOutput > 1.0 + slack + 1e-9) return Resampling::Average;
+  if (levelPixelsPerOutput < 1.0 - slack - 1e-9) return Resampling::Bilinear;
   return Resampling::Nearest;
 }
 

@@ -37,7 +37,9 @@ LevelScale ScaleOf(const RasterInfo& info, int32_t level);
 int32_t ChooseLevel(const RasterInfo& info, double magnification);
 
 // Area averaging when a level pixel shrinks, bilinear when it grows, nearest when it keeps its
-// size. `levelPixelsPerOutput` is the level's pixels per output pixel.
-Resampling ChooseResampling(double levelPixelsPerOutput);
+// size. `levelPixelsPerOutput` is the level's pixels per output pixel; `slack` how far from 1
+// it may be and still count as keeping the size (an overview's size is rounded to whole
+// pixels, so it serves its power of two only to within one pixel in its size).
+Resampling ChooseResampling(double levelPixelsPerOutput, double slack);
 
 }  // namespace vemo::component

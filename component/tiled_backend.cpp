@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <new>
 #include <vector>
@@ -24,10 +25,20 @@ resample::Filter FilterOf(Resampling resampling) {
   return resample::Filter::Nearest;
 }
 
-// Rows per resampling strip: enough strips for every thread, none so thin that handing it out
-// costs more than filling it.
-int32_t StripRows(int32_t rows, int32_t threads) {
-  return std::max(16, (rows + 2 * threads - 1) / (2 * threads));
+// Rows per resampling strip. Waking a worker costs about what resampling a couple of million
+// samples does, so strips are cut by work, not by thread count alone.
+int32_t StripRows(const resample::ResamplePlan& plan, int32_t channels, int32_t threads) {
+  double perSample = 1;
+  switch (plan.filter) {
+    case resample::Filter::Nearest: perSample = plan.contiguous ? 0.5 : 1; break;
+    case resample::Filter::Bilinear: perSample = 4; break;
+    case resample::Filter::Area: perSample = (std::ceil(plan.x.step) + 1) * (std::ceil(plan.y.step) + 1); break;
+  }
+  constexpr double kWorkPerStrip = 2e6;
+  const int32_t rows = plan.y.count;
+  const double work = perSample * plan.x.count * static_cast<double>(channels) * rows;
+  const auto strips = static_cast<int32_t>(std::clamp(work / kWorkPerStrip, 1.0, 2.0 * threads));
+  return std::max(8, (rows + strips - 1) / strips);
 }
 
 class TiledBackend final : public RasterBackend {
@@ -53,7 +64,7 @@ class TiledBackend final : public RasterBackend {
                         read.bandSpacing == sampleBytes && read.pixelSpacing == read.bandCount * sampleBytes &&
                         reinterpret_cast<uintptr_t>(read.data) % sampleBytes == 0 && read.lineSpacing % sampleBytes == 0;
     const std::ptrdiff_t packedRow = std::ptrdiff_t{read.outWidth} * read.bandCount * sampleBytes;
-    const int32_t strip = StripRows(read.outHeight, pool_.Workers() + 1);
+    const int32_t strip = StripRows(plan, read.bandCount, pool_.Workers() + 1);
     const auto strips = static_cast<size_t>((read.outHeight + strip - 1) / strip);
     // Items must not throw: a strip that runs out of memory fails the read.
     std::atomic<bool> ok{true};
@@ -97,15 +108,26 @@ class TiledBackend final : public RasterBackend {
     const auto cells = static_cast<size_t>(columns) * static_cast<size_t>(r1 - r0);
     mosaic->tiles.assign(cells, nullptr);
     const std::string layout = tiles::LayoutKey(read.bands, read.bandCount, mosaic->sampleBytes);
+    const auto keyOf = [&](size_t i) {
+      return tiles::TileKey{id_, read.level, c0 + static_cast<int32_t>(i % static_cast<size_t>(columns)),
+                            r0 + static_cast<int32_t>(i / static_cast<size_t>(columns)), layout};
+    };
+    // Kept cells are taken here; only the others are worth waking workers for.
+    std::vector<size_t> missing;
+    for (size_t i = 0; i < cells; ++i) {
+      mosaic->tiles[i] = cache_.Find(keyOf(i));
+      if (!mosaic->tiles[i]) missing.push_back(i);
+    }
+    if (missing.empty()) return true;
     // Threads the pool leaves idle may help inside each decode.
-    const int32_t threads = static_cast<int32_t>(std::max<size_t>(1, static_cast<size_t>(pool_.Workers() + 1) / cells));
-    pool_.Run(cells, [&](size_t i) {
-      const int32_t column = c0 + static_cast<int32_t>(i % static_cast<size_t>(columns));
-      const int32_t row = r0 + static_cast<int32_t>(i / static_cast<size_t>(columns));
-      const tiles::TileKey key{id_, read.level, column, row, layout};
+    const auto threads =
+        static_cast<int32_t>(std::max<size_t>(1, static_cast<size_t>(pool_.Workers() + 1) / missing.size()));
+    pool_.Run(missing.size(), [&](size_t k) {
+      const size_t i = missing[k];
       try {
+        const tiles::TileKey key = keyOf(i);
         mosaic->tiles[i] = cache_.GetOrDecode(key, [&] {
-          return source_->DecodeCell(read.level, column, row, read.bands, read.bandCount, threads);
+          return source_->DecodeCell(read.level, key.column, key.row, read.bands, read.bandCount, threads);
         });
       } catch (const std::bad_alloc&) {
         mosaic->tiles[i] = nullptr;

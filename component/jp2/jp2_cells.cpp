@@ -10,7 +10,7 @@ int64_t CeilShift(int64_t v, int32_t shift) { return (v + (int64_t{1} << shift) 
 // Cell edges along one axis, in image coordinates.
 std::vector<int32_t> AxisEdges(int32_t origin, int32_t size, int32_t tileOrigin, int32_t tileSize, int32_t reduction) {
   const int64_t reducedTile = std::max<int64_t>(1, tileSize >> reduction);
-  const int64_t group = std::max<int64_t>(1, kCellTarget / reducedTile);
+  const int64_t group = std::max<int64_t>(1, kGroupTarget / reducedTile);
   const int64_t split = int64_t{kCellTarget} << reduction;
   const bool splitTiles = reducedTile > 2 * kCellTarget;
   std::vector<int32_t> edges;

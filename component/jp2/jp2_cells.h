@@ -14,8 +14,12 @@
 
 namespace vemo::jp2 {
 
-// The side that cells aim for, in reduced pixels.
+// The side that cells aim for, in reduced pixels: tiles larger than twice this are split into
+// cells of this side; tiles smaller than kGroupTarget are grouped up to about that side. Cells
+// decode in parallel, one OpenJPEG call each, and every call reads the headers of the tiles it
+// decodes, so small reduced tiles are grouped, but only a little.
 inline constexpr int32_t kCellTarget = 512;
+inline constexpr int32_t kGroupTarget = 128;
 
 struct Jp2Cells {
   std::vector<int32_t> xImage, yImage;   // cell edges in full-resolution image pixels

@@ -43,11 +43,12 @@ void WithChannels(int32_t channels, F&& f) {
   }
 }
 
-// A non-negative value rounded half up and clamped to the sample's range.
+// A blend of samples rounded half up. Area and bilinear weights are convex, so a blend stays
+// within its samples' range (float rounding moves it far less than half a unit): no clamp is
+// needed, and without one the loops vectorise.
 template <typename Sample>
 inline Sample RoundSample(float v) {
-  constexpr float kMax = static_cast<float>(Sample(~Sample{0}));
-  return static_cast<Sample>(static_cast<int32_t>(std::min(std::max(v, 0.0f) + 0.5f, kMax)));
+  return static_cast<Sample>(static_cast<int32_t>(v + 0.5f));
 }
 
 }  // namespace vemo::resample

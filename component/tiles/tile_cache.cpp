@@ -91,6 +91,16 @@ TilePtr TileCache::GetOrDecode(const TileKey& key, const Decoder& decode) {
   return tile;
 }
 
+TilePtr TileCache::Find(const TileKey& key) {
+  if (bound_ == 0) return nullptr;
+  Shard& shard = ShardOf(key);
+  const std::lock_guard<std::mutex> hold(shard.lock);
+  const auto it = shard.entries.find(key);
+  if (it == shard.entries.end() || !it->second.tile) return nullptr;
+  shard.recency.splice(shard.recency.begin(), shard.recency, it->second.recency);
+  return it->second.tile;
+}
+
 void TileCache::EraseSource(uint64_t source) {
   for (auto& shard : shards_) {
     std::lock_guard<std::mutex> hold(shard->lock);

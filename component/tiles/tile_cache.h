@@ -31,6 +31,9 @@ class TileCache {
   // The cached tile, or the decoder's result once it has run (here or on another thread).
   TilePtr GetOrDecode(const TileKey& key, const Decoder& decode);
 
+  // The kept tile, counted as used, or null when it is absent or still decoding.
+  TilePtr Find(const TileKey& key);
+
   // Drops every kept tile of one source (tiles still decoding are left to finish).
   void EraseSource(uint64_t source);
 

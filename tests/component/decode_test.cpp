@@ -155,9 +155,12 @@ TEST_P(DecodeTest, ResampledScenesFollowTheImage) {
   const std::vector<double> full = ReadReference(path_, 0, 0, R().width, R().height, AllBands());
   // Tolerance: a few levels of 8-bit output, the same share of the 16-bit pattern's swing.
   // JPEG 2000's reduced resolutions are wavelet low-passes centred on the even samples, not box
-  // means: up to (factor - 1) / 2 full-resolution pixels off, some 25 levels on this pattern.
+  // means, and a reduction shown at its own scale shows its samples as they are: up to
+  // (factor - 1) / 2 full-resolution pixels off, some 20 levels per pixel on this pattern.
   const bool waveletLevels = std::string(R().driver) == "JP2OpenJPEG";
-  const auto tolerance = [&](double m) { return (Deep() ? 200 : 1) * (waveletLevels && m < 1 ? 30 : 3); };
+  const auto tolerance = [&](double m) {
+    return (Deep() ? 200 : 1) * (waveletLevels && m < 1 ? 22 * std::max(1.5, (1 / m - 1) / 2) : 3);
+  };
   struct Case {
     double m;
     double x0, y0;
