@@ -40,7 +40,6 @@ vemo_fast_library(vemo_resample
   ${vemo_fast_dir}/resample/resample.cpp
   ${vemo_fast_dir}/resample/nearest_kernel.cpp
   ${vemo_fast_dir}/resample/bilinear_kernel.cpp
-  ${vemo_fast_dir}/resample/box_kernel.cpp
   ${vemo_fast_dir}/resample/area_kernel.cpp)
 target_link_libraries(vemo_resample PUBLIC vemo_tiles)
 # The kernels' row loops vectorise at -O3 (GCC's -O2 vectorises only the cheapest loops).

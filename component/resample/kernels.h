@@ -1,6 +1,6 @@
-// The four resampling kernels behind ResampleRows, one file each. Each fills the mapped columns
-// of output rows [begin, end), all inside the plan's mapped rows. Loops run over contiguous
-// runs of samples so that the compiler vectorises them.
+// The four resampling kernels behind ResampleRows (the two area averages share a file). Each
+// fills the mapped columns of output rows [begin, end), all inside the plan's mapped rows. Loops
+// run over contiguous runs of samples so that the compiler vectorises them.
 #pragma once
 
 #include "resample.h"
