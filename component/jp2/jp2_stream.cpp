@@ -8,9 +8,10 @@
 namespace vemo::jp2 {
 namespace {
 
-// Small chunks: OpenJPEG reads through a buffer of this size when it hops over tile headers,
-// while it reads a tile's data straight into its own memory.
-constexpr OPJ_SIZE_T kChunkBytes = 32 * 1024;
+// Small chunks: OpenJPEG refills a buffer of this size at every tile-part header it hops over
+// on its way to the tiles of an area (hundreds in a large file), while it reads a tile's data
+// straight into its own memory. 1 KiB costs a quarter of 32 KiB's time on reduced views.
+constexpr OPJ_SIZE_T kChunkBytes = 1024;
 
 struct FileCursor {
   int fd;
