@@ -10,7 +10,8 @@ namespace {
 
 // Small chunks: OpenJPEG refills a buffer of this size at every tile-part header it hops over
 // on its way to the tiles of an area (hundreds in a large file), while it reads a tile's data
-// straight into its own memory. 1 KiB costs a quarter of 32 KiB's time on reduced views.
+// straight into its own memory: with 1 KiB a strongly reduced tile decodes in a third of the
+// time it takes with 32 KiB.
 constexpr OPJ_SIZE_T kChunkBytes = 1024;
 
 struct FileCursor {
