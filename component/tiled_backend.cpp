@@ -119,9 +119,11 @@ class TiledBackend final : public RasterBackend {
       if (!mosaic->tiles[i]) missing.push_back(i);
     }
     if (missing.empty()) return true;
-    // Threads the pool leaves idle may help inside each decode.
-    const auto threads =
-        static_cast<int32_t>(std::max<size_t>(1, static_cast<size_t>(pool_.Workers() + 1) / missing.size()));
+    // Workers that this batch leaves idle may help inside its decodes; counting only idle ones
+    // keeps many host threads at once from each starting decoder threads of their own.
+    const size_t idle = static_cast<size_t>(pool_.IdleWorkers());
+    const auto threads = static_cast<int32_t>(
+        missing.size() > idle ? 1 : std::max<size_t>(1, (idle + 1) / missing.size()));
     pool_.Run(missing.size(), [&](size_t k) {
       const size_t i = missing[k];
       try {

@@ -67,7 +67,9 @@ void WorkPool::Run(std::size_t count, const Item& item) {
 void WorkPool::WorkerLoop() {
   std::unique_lock<std::mutex> hold(lock_);
   for (;;) {
+    idle_.fetch_add(1, std::memory_order_relaxed);
     wake_.wait(hold, [&] { return stopping_ || !open_.empty(); });
+    idle_.fetch_sub(1, std::memory_order_relaxed);
     if (stopping_) return;
     std::shared_ptr<Batch> batch = open_.front();
     if (batch->next.load() >= batch->count) {

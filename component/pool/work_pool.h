@@ -7,6 +7,7 @@
 // caller that finds every worker busy simply runs its whole batch itself.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -34,6 +35,9 @@ class WorkPool {
 
   int32_t Workers() const { return static_cast<int32_t>(threads_.size()); }
 
+  // Workers waiting for work at this moment (a hint: it may change at once).
+  int32_t IdleWorkers() const { return idle_.load(std::memory_order_relaxed); }
+
  private:
   struct Batch;
   void WorkerLoop();
@@ -42,6 +46,7 @@ class WorkPool {
   std::condition_variable wake_;
   std::deque<std::shared_ptr<Batch>> open_;   // batches with items nobody has taken yet
   bool stopping_ = false;
+  std::atomic<int32_t> idle_{0};
   std::vector<std::thread> threads_;
 };
 
