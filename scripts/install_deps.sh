@@ -5,6 +5,7 @@ packages=(
   build-essential cmake pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libgdal-dev gdal-bin libopenjp2-7-dev libpng-dev
+  libsdl2-dev xvfb xdotool x11-apps netpbm
   g++-multilib
 )
 missing=()

@@ -44,6 +44,7 @@ step "build (TSan)" scripts/build.sh "$out/tsan" -DCMAKE_BUILD_TYPE=RelWithDebIn
   -DVEMO_SANITIZE=thread -DVEMO_BUILD_BENCH=OFF -DVEMO_BUILD_TOOLS=OFF
 step "concurrency tests (TSan)" run_ctest "$out/tsan" -R "Thread|Concurren|Parallel"
 if [ -x scripts/check_layout32.sh ]; then step "32-bit record layout" scripts/check_layout32.sh; fi
+step "viewer under Xvfb" scripts/test_viewer_x11.sh
 if [ -x scripts/test_windows.sh ]; then step "Windows DLL under Wine" scripts/test_windows.sh; fi
 
 echo
