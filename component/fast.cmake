@@ -28,6 +28,7 @@ target_link_libraries(vemo_pool PUBLIC Threads::Threads)
 
 vemo_fast_library(vemo_jp2
   ${vemo_fast_dir}/jp2/jp2_stream.cpp
+  ${vemo_fast_dir}/jp2/jp2_index.cpp
   ${vemo_fast_dir}/jp2/jp2_session.cpp
   ${vemo_fast_dir}/jp2/jp2_file.cpp
   ${vemo_fast_dir}/jp2/jp2_cells.cpp

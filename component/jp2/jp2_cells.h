@@ -19,7 +19,7 @@ namespace vemo::jp2 {
 // decode in parallel, one OpenJPEG call each, and every call reads the headers of the tiles it
 // decodes, so small reduced tiles are grouped, but only a little.
 inline constexpr int32_t kCellTarget = 512;
-inline constexpr int32_t kGroupTarget = 128;
+inline constexpr int32_t kGroupTarget = 64;
 
 struct Jp2Cells {
   std::vector<int32_t> xImage, yImage;   // cell edges in full-resolution image pixels

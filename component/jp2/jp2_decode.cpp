@@ -1,9 +1,12 @@
 #include "jp2_decode.h"
 
 #include "jp2_cells.h"
+#include "jp2_index.h"
 #include "jp2_session.h"
+#include "jp2_stream.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace vemo::jp2 {
 namespace {
@@ -22,6 +25,17 @@ void Interleave(const opj_image_t& image, const int32_t* bands, int32_t bandCoun
   }
 }
 
+// The codestream's tiles that the area meets.
+std::vector<int32_t> TilesMet(const Jp2Layout& layout, const Jp2Area& area) {
+  const auto column = [&](int32_t x) { return (layout.originX + x - layout.tileOriginX) / layout.tileWidth; };
+  const auto row = [&](int32_t y) { return (layout.originY + y - layout.tileOriginY) / layout.tileHeight; };
+  std::vector<int32_t> tiles;
+  for (int32_t r = row(area.y0); r <= row(area.y1 - 1); ++r) {
+    for (int32_t c = column(area.x0); c <= column(area.x1 - 1); ++c) tiles.push_back(r * layout.tilesAcross + c);
+  }
+  return tiles;
+}
+
 }  // namespace
 
 tiles::TilePtr DecodeJp2Area(const Jp2File& file, int32_t reduction, const Jp2Area& area, const int32_t* bands,
@@ -35,7 +49,9 @@ tiles::TilePtr DecodeJp2Area(const Jp2File& file, int32_t reduction, const Jp2Ar
     if (bands[i] < 0 || bands[i] >= layout.components) return nullptr;
   }
   Jp2Session session;
-  if (!session.Start(file.fd, file.size, layout.format, threads)) return nullptr;
+  opj_stream_t* stream = file.index ? NewTileStream(file.fd, *file.index, TilesMet(layout, area))
+                                    : NewFileStream(file.fd, file.size);
+  if (!session.Start(stream, layout.format, threads)) return nullptr;
   opj_image_t* image = session.image();
   if (!opj_set_decoded_resolution_factor(session.codec(), static_cast<OPJ_UINT32>(reduction)) ||
       !opj_set_decode_area(session.codec(), image, layout.originX + area.x0, layout.originY + area.y0,

@@ -3,6 +3,7 @@
 #include "jp2_cells.h"
 #include "jp2_decode.h"
 #include "jp2_session.h"
+#include "jp2_stream.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -88,10 +89,16 @@ std::unique_ptr<Jp2File> OpenJp2File(const char* path) {
   if (file->layout.format == OPJ_CODEC_UNKNOWN) return nullptr;
   {
     Jp2Session session;
-    if (!session.Start(file->fd, file->size, file->layout.format, 1) || !ReadLayout(session, &file->layout)) {
+    if (!session.Start(NewFileStream(file->fd, file->size), file->layout.format, 1) ||
+        !ReadLayout(session, &file->layout)) {
       return nullptr;
     }
   }
+  // The probe decodes through the index too: an index that OpenJPEG does not follow is dropped.
+  file->index = IndexCodestream(file->fd, file->size, file->layout.format,
+                                file->layout.tilesAcross * file->layout.tilesDown);
+  if (file->index && Probe(*file)) return file;
+  file->index.reset();
   if (!Probe(*file)) return nullptr;
   return file;
 }

@@ -2,6 +2,8 @@
 // its header says, read once.
 #pragma once
 
+#include "jp2_index.h"
+
 #include <openjpeg.h>
 
 #include <cstdint>
@@ -26,6 +28,7 @@ struct Jp2File {
   int fd = -1;
   uint64_t size = 0;
   Jp2Layout layout;
+  std::unique_ptr<Jp2Index> index;   // null: decodes read the whole codestream
 
   Jp2File() = default;
   ~Jp2File();

@@ -1,7 +1,5 @@
 #include "jp2_session.h"
 
-#include "jp2_stream.h"
-
 #include <cstring>
 
 namespace vemo::jp2 {
@@ -17,8 +15,8 @@ Jp2Session::~Jp2Session() {
   if (stream_ != nullptr) opj_stream_destroy(stream_);
 }
 
-bool Jp2Session::Start(int fd, uint64_t size, OPJ_CODEC_FORMAT format, int32_t threads) {
-  stream_ = NewFileStream(fd, size);
+bool Jp2Session::Start(opj_stream_t* stream, OPJ_CODEC_FORMAT format, int32_t threads) {
+  stream_ = stream;
   codec_ = opj_create_decompress(format);
   if (stream_ == nullptr || codec_ == nullptr) return false;
   opj_set_info_handler(codec_, Silent, nullptr);

@@ -16,8 +16,9 @@ class Jp2Session {
   Jp2Session(const Jp2Session&) = delete;
   Jp2Session& operator=(const Jp2Session&) = delete;
 
-  // Opens the stream and reads the headers, with `threads` OpenJPEG threads for the decode.
-  bool Start(int fd, uint64_t size, OPJ_CODEC_FORMAT format, int32_t threads);
+  // Takes the stream (null when it could not be made) and reads the headers, with `threads`
+  // OpenJPEG threads for the decode.
+  bool Start(opj_stream_t* stream, OPJ_CODEC_FORMAT format, int32_t threads);
 
   opj_codec_t* codec() const { return codec_; }
   opj_stream_t* stream() const { return stream_; }

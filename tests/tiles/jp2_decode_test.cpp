@@ -24,12 +24,15 @@ struct Sample {
   int32_t width, height, bands;
   GDALDataType type;
   int32_t block;
+  const char* option = "TLM=NO";
 };
 
-// Lossless files written by GDAL's OpenJPEG driver: multi-tile RGB with ragged edge tiles, one
-// large single-tile grey image (decoded in parts), 16-bit grey.
+// Lossless files written by GDAL's OpenJPEG driver: multi-tile RGB with ragged edge tiles (also
+// with tile-part lengths in its main header), one large single-tile grey image (decoded in
+// parts), 16-bit grey.
 const Sample kSamples[] = {
     {"rgb.jp2", 700, 500, 3, GDT_Byte, 128},
+    {"rgb_tlm.j2k", 700, 500, 3, GDT_Byte, 128, "TLM=YES"},
     {"grey_single_tile.j2k", 1300, 260, 1, GDT_Byte, 0},
     {"deep.jp2", 300, 200, 1, GDT_UInt16, 64},
 };
@@ -65,7 +68,8 @@ class Jp2DecodeTest : public ::testing::Test {
     const std::string block = std::to_string(s.block ? s.block : std::max(s.width, s.height));
     const std::string codec = std::strstr(s.name, ".j2k") ? "CODEC=J2K" : "CODEC=JP2";
     const std::string bx = "BLOCKXSIZE=" + block, by = "BLOCKYSIZE=" + block;
-    const char* options[] = {"REVERSIBLE=YES", "QUALITY=100", "RESOLUTIONS=5", bx.c_str(), by.c_str(), codec.c_str(), nullptr};
+    const char* options[] = {"REVERSIBLE=YES", "QUALITY=100", "RESOLUTIONS=5", bx.c_str(), by.c_str(), codec.c_str(),
+                             s.option, nullptr};
     GDALDatasetH out = GDALCreateCopy(GDALGetDriverByName("JP2OpenJPEG"), PathOf(s.name).c_str(), mem, FALSE,
                                       const_cast<char**>(options), nullptr, nullptr);
     ASSERT_NE(out, nullptr);
@@ -146,6 +150,39 @@ TEST_F(Jp2DecodeTest, CellsMatchTheWholeLevelAndGdal) {
         }
         GDALClose(ds);
         EXPECT_EQ(wrong, 0);
+      }
+    }
+  }
+}
+
+// Decodes through the codestream index (only the tiles an area meets) equal decodes of the
+// whole codestream, for every cell at every reduction.
+TEST_F(Jp2DecodeTest, IndexedDecodesEqualWholeCodestreamOnes) {
+  for (const Sample& s : kSamples) {
+    SCOPED_TRACE(s.name);
+    auto indexed = OpenJp2File(PathOf(s.name).c_str());
+    auto whole = OpenJp2File(PathOf(s.name).c_str());
+    ASSERT_NE(indexed, nullptr);
+    ASSERT_NE(whole, nullptr);
+    ASSERT_NE(indexed->index, nullptr);
+    EXPECT_EQ(indexed->index->tileParts.size(),
+              static_cast<std::size_t>(indexed->layout.tilesAcross * indexed->layout.tilesDown));
+    whole->index.reset();
+    const std::vector<int32_t> bands = AllBands(*indexed);
+    const int32_t bytes = SampleBytesOf(indexed->layout);
+    for (int32_t reduction = 0; reduction < indexed->layout.resolutions; ++reduction) {
+      const Jp2Cells cells = CellsAt(indexed->layout, reduction);
+      for (std::size_t r = 0; r + 1 < cells.yImage.size(); ++r) {
+        for (std::size_t c = 0; c + 1 < cells.xImage.size(); ++c) {
+          const Jp2Area area{cells.xImage[c], cells.yImage[r], cells.xImage[c + 1], cells.yImage[r + 1]};
+          tiles::TilePtr a = DecodeJp2Area(*indexed, reduction, area, bands.data(), s.bands, bytes, 1);
+          tiles::TilePtr b = DecodeJp2Area(*whole, reduction, area, bands.data(), s.bands, bytes, 1);
+          ASSERT_NE(a, nullptr);
+          ASSERT_NE(b, nullptr);
+          ASSERT_EQ(a->Bytes(), b->Bytes());
+          EXPECT_EQ(std::memcmp(a->pixels.get(), b->pixels.get(), a->Bytes()), 0)
+              << "reduction " << reduction << " cell " << c << "," << r;
+        }
       }
     }
   }
