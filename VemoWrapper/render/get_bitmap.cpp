@@ -25,15 +25,22 @@ struct BitmapSize {
 };
 
 bool ComputeBitmapSize(int width, int height, double magnification, BitmapSize* size) {
-  if (width < 0 || height < 0) return false;
   const double scaledWidth = width * magnification;
   const double scaledHeight = height * magnification;
   if (!FitsInt32(scaledWidth) || !FitsInt32(scaledHeight)) return false;
   size->scaledWidth = TruncateToInt32(scaledWidth);
   size->scaledHeight = TruncateToInt32(scaledHeight);
+  // A negative height would make a top-down DIB with no row copied into it. A negative width is
+  // no error: its remainder truncates toward zero, so -1 to -3 still give a bitmap 4 wide, and a
+  // width of 0 or less fails when the DIB section is created.
+  if (size->scaledHeight < 0) return false;
   const int64_t bitmapWidth = int64_t{size->scaledWidth} - size->scaledWidth % 4 + 4;
-  // The DIB's bytes must be countable in 32 bits, like every GDI size.
-  if (bitmapWidth * 3 * size->scaledHeight > std::numeric_limits<int32_t>::max()) return false;
+  // The width and the DIB's bytes must be countable in 32 bits, like every GDI size.
+  int32_t bytes;
+  if (bitmapWidth > std::numeric_limits<int32_t>::max() ||
+      __builtin_mul_overflow(bitmapWidth * 3, size->scaledHeight, &bytes)) {
+    return false;
+  }
   size->bitmapWidth = static_cast<int32_t>(bitmapWidth);
   return true;
 }
