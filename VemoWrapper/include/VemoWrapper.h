@@ -27,8 +27,8 @@ typedef void* ReaderHandle;
 VEMO_EXPORT int WINAPI DeleteBitmapObject(HBITMAP bitmap);
 /* A new 24-bit bottom-up DIB section of the rectangle (x, y, width, height) at zoom `level`
  * (level <= 0: magnification 2^level; level >= 1: 2^(level-1)), or null. The bitmap's width is
- * the scaled width rounded up to the next multiple of 4 strictly above it (a scaled width of -3
- * to -1 counts as 0); a negative scaled height gives null. */
+ * the scaled width rounded up to the next multiple of 4 strictly above it. A negative width or
+ * height, or a bitmap too large for 32-bit sizes, gives null. */
 VEMO_EXPORT HBITMAP WINAPI GetBitmap(ReaderHandle handle, int x, int y, int width, int height, int level);
 /* The open image's height and width in pixels; 0 without an image. */
 VEMO_EXPORT int WINAPI GetHeight(ReaderHandle handle);

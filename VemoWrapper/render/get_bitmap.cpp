@@ -25,15 +25,13 @@ struct BitmapSize {
 };
 
 bool ComputeBitmapSize(int width, int height, double magnification, BitmapSize* size) {
+  // A negative size asks for no picture: null, and nothing reaches the component.
+  if (width < 0 || height < 0) return false;
   const double scaledWidth = width * magnification;
   const double scaledHeight = height * magnification;
   if (!FitsInt32(scaledWidth) || !FitsInt32(scaledHeight)) return false;
   size->scaledWidth = TruncateToInt32(scaledWidth);
   size->scaledHeight = TruncateToInt32(scaledHeight);
-  // A negative height would make a top-down DIB with no row copied into it. A negative width is
-  // no error: its remainder truncates toward zero, so -1 to -3 still give a bitmap 4 wide, and a
-  // width of 0 or less fails when the DIB section is created.
-  if (size->scaledHeight < 0) return false;
   const int64_t bitmapWidth = int64_t{size->scaledWidth} - size->scaledWidth % 4 + 4;
   // The width and the DIB's bytes must be countable in 32 bits, like every GDI size.
   int32_t bytes;

@@ -126,8 +126,8 @@ TEST_F(GetBitmapTest, FailuresGiveNull) {
     bool decodes;  // whether the failure comes only from the DIB section, after the decode
   } cases[] = {
       {"zero height", 0, 0, 3, 3, -2, true},
-      {"negative bitmap width", 0, 0, -8, 8, 0, true},
-      {"zero bitmap width", 0, 0, -5, 8, 0, true},
+      {"small negative width", 0, 0, -1, 8, 0, false},
+      {"negative width", 0, 0, -8, 8, 0, false},
       {"negative height", 0, 0, 8, -8, 0, false},
       {"width beyond 32 bits", 0, 0, INT_MAX, 8, 1, false},
       {"bitmap width beyond 32 bits", 0, 0, INT_MAX, 0, 1, false},
@@ -140,26 +140,6 @@ TEST_F(GetBitmapTest, FailuresGiveNull) {
     const size_t decodesBefore = component.record().decodes.size();
     EXPECT_EQ(GetBitmap(handle, c.x, c.y, c.width, c.height, c.level), nullptr) << c.name;
     EXPECT_EQ(component.record().decodes.size(), decodesBefore + (c.decodes ? 1 : 0)) << c.name;
-  }
-}
-
-TEST_F(GetBitmapTest, SmallNegativeWidthsGiveAFourPixelBitmap) {
-  // The width's remainder truncates toward zero: scaled widths -3 to -1 become 4.
-  struct Case {
-    int width, level;
-    double magnification;
-  } cases[] = {{-1, 1, 1.0}, {-3, 0, 1.0}, {-7, -1, 0.5}, {-1, -1, 0.5}};
-  for (const Case& c : cases) {
-    HBITMAP bitmap = GetBitmap(handle, 12, 6, c.width, 16, c.level);
-    ASSERT_NE(bitmap, nullptr) << c.width << " at level " << c.level;
-    const Dib dib = Inspect(bitmap);
-    EXPECT_EQ(dib.section.dsBm.bmWidth, 4) << c.width << " at level " << c.level;
-    EXPECT_EQ(dib.section.dsBm.bmHeight, 16 * c.magnification) << c.width << " at level " << c.level;
-    const DecodeRequest q = LastDecode();
-    EXPECT_EQ(q.sceneRect.x, 12.0);
-    EXPECT_EQ(q.sceneRect.width, 4.0);
-    EXPECT_EQ(dib.Row(0)[11], 11);  // the decoded pixels are there
-    DeleteBitmapObject(bitmap);
   }
 }
 
