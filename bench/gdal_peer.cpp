@@ -39,7 +39,6 @@ class GdalPeer final : public Peer {
   GdalPeer& operator=(const GdalPeer&) = delete;
 
   bool opened() const { return dataset_ != nullptr && GDALGetRasterCount(dataset_) >= 3; }
-  std::string name() const override { return allCores_ ? "GDAL all cores" : "GDAL 1 thread"; }
 
   bool Read(const View& view) override {
     const Clip c = ClipView(view, width_, height_);

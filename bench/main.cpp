@@ -1,7 +1,9 @@
 // vemo_bench: the library's overhead, its end-to-end speed beside GDAL and libvips, and its
 // scaling with threads, printed as Markdown tables of medians and 95th percentiles.
+#include "child.h"
 #include "host.h"
 #include "parts.h"
+#include "stats.h"
 
 #include <gdal.h>
 #include <sys/resource.h>
@@ -14,13 +16,15 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace vemo_bench {
 
 std::string PeakResident() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  return "peak resident size so far: " + std::to_string(usage.ru_maxrss / 1024) + " MiB";
+  return "peak resident size of this process (every part and peer): " + std::to_string(usage.ru_maxrss / 1024) +
+         " MiB";
 }
 
 }  // namespace vemo_bench
@@ -32,8 +36,15 @@ constexpr char kUsage[] =
     "\n"
     "  --quick        a short run: a 4096-pixel image, 5 positions, fewer repeats\n"
     "  --data DIR     where the benchmark images are made once and kept (default: " VEMO_BENCH_DATA_DIR ")\n"
-    "  --parts LIST   comma-separated, of overhead, e2e, scaling (default: all)\n"
-    "  --peers LIST   comma-separated, of gdal, vips; 'none' runs the library alone (default: gdal,vips)\n";
+    "  --parts LIST   comma-separated, of overhead, e2e, scaling, memory (default: all)\n"
+    "  --peers LIST   comma-separated, of gdal, vips; 'none' runs the library alone (default: gdal,vips)\n"
+    "\n"
+    "The component reads VEMO_CACHE_MB (its tile cache bound) and VEMO_THREADS (its worker pool)\n"
+    "from the environment; the run prints the values in effect.\n";
+
+// What the benchmark runs in processes of its own (child.h): not for users.
+constexpr char kChildEndToEnd[] = "--child-e2e";
+constexpr char kChildMemory[] = "--child-memory";
 
 std::set<std::string> SplitList(const std::string& text) {
   std::set<std::string> items;
@@ -52,12 +63,38 @@ std::string CpuModel() {
   return "unknown";
 }
 
+std::string Env(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "unset";
+}
+
+// Reports on stderr how long each step took, so that the tables on stdout stay clean.
+class Stopwatch {
+ public:
+  void Lap(const char* what) {
+    std::fprintf(stderr, "vemo_bench: %s took %.0f s\n", what, vemo_bench::MsSince(start_) / 1000.0);
+    start_ = vemo_bench::Clock::now();
+  }
+
+ private:
+  vemo_bench::Clock::time_point start_ = vemo_bench::Clock::now();
+};
+
+// The memory part in a fresh process with the same images.
+int RunMemoryApart(const vemo_bench::Config& config) {
+  std::vector<std::string> args = {kChildMemory, "--data", config.dataFolder};
+  if (config.quick) args.push_back("--quick");
+  return vemo_bench::RunSelf(args, {}, nullptr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   vemo_bench::Config config;
   config.dataFolder = VEMO_BENCH_DATA_DIR;
-  std::set<std::string> parts = {"overhead", "e2e", "scaling"};
+  std::set<std::string> parts = {"overhead", "e2e", "scaling", "memory"};
+  std::string childE2e;
+  bool childMemory = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -74,8 +111,18 @@ int main(int argc, char** argv) {
       const std::set<std::string> peers = SplitList(argv[++i]);
       config.gdal = peers.count("gdal") > 0;
       config.vips = peers.count("vips") > 0;
+    } else if (arg == kChildEndToEnd && hasValue) {
+      childE2e = argv[++i];
+    } else if (arg == kChildMemory) {
+      childMemory = true;
     } else {
       std::fprintf(stderr, "vemo_bench: unknown or incomplete argument '%s'\n\n%s", arg.c_str(), kUsage);
+      return 2;
+    }
+  }
+  for (const std::string& part : parts) {
+    if (part != "overhead" && part != "e2e" && part != "scaling" && part != "memory") {
+      std::fprintf(stderr, "vemo_bench: unknown part '%s'\n\n%s", part.c_str(), kUsage);
       return 2;
     }
   }
@@ -91,22 +138,52 @@ int main(int argc, char** argv) {
     std::fputs("vemo_bench: COM could not be initialised\n", stderr);
     return 1;
   }
-  const char* threadsEnv = std::getenv("GDAL_NUM_THREADS");
-  std::printf("# vemo_bench%s\n\n", config.quick ? " --quick" : "");
-  std::printf("machine: %u cores, %s; GDAL %s; GDAL_NUM_THREADS=%s (what the component's GDAL uses)\n\n",
-              std::thread::hardware_concurrency(), CpuModel().c_str(), GDALVersionInfo("RELEASE_NAME"),
-              threadsEnv != nullptr ? threadsEnv : "unset");
-
-  if (parts.count("overhead")) vemo_bench::RunOverhead(config);
-  if (parts.count("e2e") || parts.count("scaling")) {
+  if (!childE2e.empty()) return vemo_bench::RunEndToEndChild(config, childE2e);
+  if (childMemory) {
     const vemo_bench::BenchFiles files = vemo_bench::PrepareBenchFiles(config.dataFolder, config.imageSize);
-    if (files.tiff.empty()) {
-      std::printf("end to end and scaling: skipped, the benchmark images could not be made\n");
-      return 1;
+    if (files.tiff.empty()) return 1;
+    vemo_bench::RunMemory(config, files);
+    return 0;
+  }
+
+  std::printf("# vemo_bench%s\n\n", config.quick ? " --quick" : "");
+  std::printf("machine: %u cores, %s; GDAL %s\n\n", std::thread::hardware_concurrency(), CpuModel().c_str(),
+              GDALVersionInfo("RELEASE_NAME"));
+  std::printf("settings: VEMO_CACHE_MB=%s (tile cache bound %.0f MiB), VEMO_THREADS=%s, GDAL_NUM_THREADS=%s (the "
+              "component's own GDAL reads)\n\n",
+              Env("VEMO_CACHE_MB").c_str(), vemo_bench::CacheBoundMiB(), Env("VEMO_THREADS").c_str(),
+              Env("GDAL_NUM_THREADS").c_str());
+
+  // The overhead part first: its allocations then meet the heap of a fresh process, as a host's
+  // first views do, whatever the other parts leave behind.
+  Stopwatch watch;
+  if (parts.count("overhead")) {
+    vemo_bench::RunOverhead(config);
+    watch.Lap("overhead");
+  }
+  if (!parts.count("e2e") && !parts.count("scaling") && !parts.count("memory")) return 0;
+  const vemo_bench::BenchFiles files = vemo_bench::PrepareBenchFiles(config.dataFolder, config.imageSize);
+  if (files.tiff.empty()) {
+    std::printf("end to end, scaling and memory: skipped, the benchmark images could not be made\n");
+    return 1;
+  }
+  watch.Lap("the images");
+  int status = 0;
+  if (parts.count("e2e")) {
+    vemo_bench::RunEndToEnd(config, files);
+    watch.Lap("end to end");
+  }
+  if (parts.count("scaling")) {
+    vemo_bench::RunScaling(config, files);
+    watch.Lap("scaling");
+  }
+  if (parts.count("memory")) {
+    if (RunMemoryApart(config) != 0) {
+      std::printf("memory: the separate run failed\n\n");
+      status = 1;
     }
-    if (parts.count("e2e")) vemo_bench::RunEndToEnd(config, files);
-    if (parts.count("scaling")) vemo_bench::RunScaling(config, files);
+    watch.Lap("memory");
   }
   std::printf("%s\n", vemo_bench::PeakResident().c_str());
-  return 0;
+  return status;
 }

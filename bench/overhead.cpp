@@ -9,9 +9,17 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace vemo_bench {
+
+namespace {
+
+// Makes the bytes behind `p` count as read, so that the compiler keeps the copy into them.
+void Escape(const void* p) { asm volatile("" : : "g"(p) : "memory"); }
+
+}  // namespace
 
 void RunOverhead(const Config& config) {
   std::printf("## 1. Library overhead: GetBitmap of a %d x %d view, component = memset\n\n", kViewWidth, kViewHeight);
@@ -23,7 +31,7 @@ void RunOverhead(const Config& config) {
   }
   const size_t bytes = static_cast<size_t>(OutStride()) * OutHeight();
   std::vector<uint8_t> from(bytes, 0x80), to(bytes);
-  Samples getBitmap, deleteBitmap, memcpyFloor;
+  Samples getBitmap, deleteBitmap, memcpyFloor, memcpyFresh;
   for (int i = 0; i < config.overheadRepeats + 5; ++i) {
     const bool record = i >= 5;  // the first calls warm the heap and the code
     auto start = Clock::now();
@@ -34,7 +42,16 @@ void RunOverhead(const Config& config) {
     const double freed = MsSince(start);
     start = Clock::now();
     std::memcpy(to.data(), from.data(), bytes);
+    Escape(to.data());
     const double copied = MsSince(start);
+    start = Clock::now();
+    {
+      // A new buffer's pages are faulted in on first touch, as the bitmap's are.
+      const std::unique_ptr<uint8_t[]> fresh = std::make_unique_for_overwrite<uint8_t[]>(bytes);
+      std::memcpy(fresh.get(), from.data(), bytes);
+      Escape(fresh.get());
+    }
+    const double copiedFresh = MsSince(start);
     if (!deleted) {
       std::printf("skipped: GetBitmap failed\n\n");
       return;
@@ -43,21 +60,20 @@ void RunOverhead(const Config& config) {
       getBitmap.Add(got);
       deleteBitmap.Add(freed);
       memcpyFloor.Add(copied);
+      memcpyFresh.Add(copiedFresh);
     }
   }
-  // The copied bytes must be used, or the compiler may drop the copy.
-  volatile uint8_t sink = to[bytes / 2];
-  (void)sink;
 
   Table table({"operation", "median ms", "p95 ms", "vs memcpy"});
   table.AddRow({"memcpy of " + std::to_string(bytes) + " bytes (floor)", Fixed(memcpyFloor.Median(), 3),
                 Fixed(memcpyFloor.P95(), 3), "1.00x"});
+  table.AddRow({"memcpy into a new buffer (allocate, copy, free)", Fixed(memcpyFresh.Median(), 3),
+                Fixed(memcpyFresh.P95(), 3), Ratio(memcpyFresh.Median(), memcpyFloor.Median())});
   table.AddRow({"GetBitmap", Fixed(getBitmap.Median(), 3), Fixed(getBitmap.P95(), 3),
                 Ratio(getBitmap.Median(), memcpyFloor.Median())});
   table.AddRow({"DeleteBitmapObject", Fixed(deleteBitmap.Median(), 3), Fixed(deleteBitmap.P95(), 3),
                 Ratio(deleteBitmap.Median(), memcpyFloor.Median())});
   table.Print();
-  std::printf("%s\n\n", PeakResident().c_str());
 }
 
 }  // namespace vemo_bench

@@ -1,10 +1,9 @@
-// The three parts of the benchmark and what they share.
+// The parts of the benchmark and what they share.
 #pragma once
 
 #include "bench_data.h"
 
 #include <string>
-#include <vector>
 
 namespace vemo_bench {
 
@@ -23,10 +22,16 @@ struct Config {
 void RunOverhead(const Config& config);
 // 2. Views at levels 0, -2, -4, -6, cold and warm, against GDAL and libvips.
 void RunEndToEnd(const Config& config, const BenchFiles& files);
+// The library alone on one file, its samples printed for the process that started this one.
+int RunEndToEndChild(const Config& config, const std::string& path);
 // 3. Views per second with 1, 2, 4 and all cores panning on one handle.
 void RunScaling(const Config& config, const BenchFiles& files);
+// 4. The library's peak resident size against its tile cache bound; best in a process of its own.
+void RunMemory(const Config& config, const BenchFiles& files);
 
-// "peak RSS 123 MiB" from getrusage, for the line after each part.
+// "peak resident size ... 123 MiB" from getrusage.
 std::string PeakResident();
+// The tile cache bound that the component takes from VEMO_CACHE_MB, in MiB.
+double CacheBoundMiB();
 
 }  // namespace vemo_bench

@@ -4,6 +4,7 @@
 
 #include "view_plan.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -12,13 +13,20 @@ namespace vemo_bench {
 class Peer {
  public:
   virtual ~Peer() = default;
-  virtual std::string name() const = 0;
   // Reads one view; false on failure.
   virtual bool Read(const View& view) = 0;
 };
 
+// A peer by name, and how to open it on a file. Every peer keeps its caches in what it opens,
+// so a peer opened afresh starts cold. Null (and a message on stderr) when the file does not open.
+struct PeerKind {
+  std::string name;
+  std::function<std::unique_ptr<Peer>(const std::string& path)> open;
+};
+
 // GetBitmap and DeleteBitmapObject on one reader handle. Read may be called from many threads at
-// once, each with COM initialised. Null (and a message on stderr) when the file does not open.
+// once, each with COM initialised. Every handle opens a source of its own in the component, which
+// no tile cached for an earlier source can serve.
 std::unique_ptr<Peer> MakeVemoPeer(const std::string& path);
 
 // GDALDatasetRasterIOEx on a dataset of its own, averaging when reducing, with GDAL's decoding

@@ -61,6 +61,8 @@ double Throughput(const Config& config, const std::vector<Peer*>& peers, int fir
 void RunScaling(const Config& config, const BenchFiles& files) {
   const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   std::printf("## 3. Scaling: threads panning at level 0 on one handle, %d views each\n\n", config.viewsPerThread);
+  std::printf("Each thread pans along rows of its own, one tile column per view; GDAL (one decoding thread) gets "
+              "a dataset per thread. Views per second: above 1.00x the library is faster.\n\n");
   const std::unique_ptr<Peer> vemo = MakeVemoPeer(files.tiff);
   if (vemo == nullptr) {
     std::printf("skipped: the library could not open %s\n\n", files.tiff.c_str());
@@ -94,7 +96,6 @@ void RunScaling(const Config& config, const BenchFiles& files) {
     table.AddRow(row);
   }
   table.Print();
-  std::printf("%s\n\n", PeakResident().c_str());
 }
 
 }  // namespace vemo_bench

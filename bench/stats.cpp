@@ -40,6 +40,11 @@ std::string Fixed(double value, int decimals) {
   return text;
 }
 
+std::string MedianAndP95(const Samples& samples) {
+  if (samples.empty()) return "-";
+  return Fixed(samples.Median(), 2) + " / " + Fixed(samples.P95(), 2);
+}
+
 std::string Ratio(double a, double b) {
   if (std::isnan(a) || std::isnan(b) || b == 0.0) return "-";
   return Fixed(a / b, 2) + "x";

@@ -17,6 +17,7 @@ class Samples {
  public:
   void Add(double ms) { values_.push_back(ms); }
   bool empty() const { return values_.empty(); }
+  const std::vector<double>& values() const { return values_; }
   double Median() const;
   // The 95th percentile, nearest rank.
   double P95() const;
@@ -31,6 +32,8 @@ class Samples {
 std::string Ratio(double a, double b);
 // A number with a fixed count of decimals.
 std::string Fixed(double value, int decimals);
+// "median / p95" with two decimals, or "-" when there are no samples.
+std::string MedianAndP95(const Samples& samples);
 
 class Table {
  public:

@@ -12,7 +12,6 @@ class VemoPeer final : public Peer {
  public:
   explicit VemoPeer(const std::string& path) { loaded_ = reader_.Load(path); }
   bool loaded() const { return loaded_; }
-  std::string name() const override { return "vemo"; }
   bool Read(const View& view) override {
     const int f = FactorOf(view.level);
     HBITMAP bitmap = GetBitmap(reader_.handle(), view.x, view.y, kViewWidth * f, kViewHeight * f, view.level);

@@ -37,12 +37,15 @@ class VipsPeer final : public Peer {
   }
   ~VipsPeer() override {
     for (const Page& page : pages_) g_object_unref(page.image);
+    // Trims libvips' operation cache, which holds these pages: the next peer starts cold.
+    const int kept = vips_cache_get_max();
+    vips_cache_set_max(0);
+    vips_cache_set_max(kept);
   }
   VipsPeer(const VipsPeer&) = delete;
   VipsPeer& operator=(const VipsPeer&) = delete;
 
   bool opened() const { return !pages_.empty(); }
-  std::string name() const override { return "libvips"; }
 
   bool Read(const View& view) override {
     const Clip c = ClipView(view, width_, height_);

@@ -3,8 +3,10 @@
 #include <png.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -203,6 +205,29 @@ TEST_F(VemoCli, PngAndBmpHoldTheSamePixels) {
   // The sample's picture is not flat: a mix-up of rows or bands would not go unseen.
   EXPECT_NE(std::vector<uint8_t>(png.rgb.begin(), png.rgb.begin() + 450),
             std::vector<uint8_t>(png.rgb.end() - 450, png.rgb.end()));
+}
+
+// Ctrl-C or a kill while the sample is being written: the program dies of the signal, and the
+// part-written file goes with it.
+TEST_F(VemoCli, InterruptedSampleLeavesNoFile) {
+  for (const int signal : {SIGINT, SIGTERM}) {
+    const std::string out = Path("big.tif");
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      execl(VEMO_EXE, VEMO_EXE, "sample", "--size", "32768", "-o", out.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    // Waits for the temporary file to appear, so the signal comes while it is being written.
+    for (int i = 0; i < 2000 && Leftovers().empty(); ++i) usleep(10000);
+    const bool writing = !Leftovers().empty();
+    kill(pid, signal);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(writing) << signal;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal << ": status " << status;
+    EXPECT_TRUE(Leftovers().empty()) << signal << ": " << (Leftovers().empty() ? "" : Leftovers().front());
+  }
 }
 
 }  // namespace

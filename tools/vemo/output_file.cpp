@@ -2,12 +2,55 @@
 
 #include "args.h"
 
+#include <atomic>
+#include <csignal>
+#include <cstring>
 #include <random>
 #include <system_error>
+#include <vector>
+
+#ifdef _WIN32
+#include <io.h>
+#define VEMO_UNLINK(path) _unlink(path)
+#else
+#include <unistd.h>
+#define VEMO_UNLINK(path) unlink(path)
+#endif
 
 namespace vemo_cli {
 
 namespace {
+
+// The files being written, for the signal handler: an interrupted program (Ctrl-C, a kill)
+// leaves no part-written file behind. vemo writes one output at a time.
+constexpr int kMaxPending = 2;
+char g_pending[kMaxPending][4096];
+volatile std::sig_atomic_t g_pendingCount = 0;
+
+extern "C" void RemovePendingAndDie(int signal) {
+  for (int i = 0; i < g_pendingCount; ++i) VEMO_UNLINK(g_pending[i]);
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+void SetPending(const std::vector<std::string>& paths) {
+  static const bool installed = [] {
+    for (const int signal : {SIGINT, SIGTERM}) std::signal(signal, RemovePendingAndDie);
+#ifndef _WIN32
+    std::signal(SIGHUP, RemovePendingAndDie);
+#endif
+    return true;
+  }();
+  (void)installed;
+  g_pendingCount = 0;  // the handler ignores the names while they are copied in
+  int count = 0;
+  for (const std::string& path : paths) {
+    if (count == kMaxPending || path.size() >= sizeof g_pending[count]) continue;
+    std::memcpy(g_pending[count++], path.c_str(), path.size() + 1);
+  }
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  g_pendingCount = count;
+}
 
 std::string RandomTag() {
   std::random_device device;
@@ -31,12 +74,20 @@ OutputFile::OutputFile(const std::filesystem::path& target) : target_(target) {
   std::string name(1, '.');
   name.append(target.stem().string()).append(".part-").append(RandomTag()).append(target.extension().string());
   temp_ = target.parent_path() / name;
+  pending_ = {temp_.string()};
+  SetPending(pending_);
+}
+
+void OutputFile::AlsoWrittenAs(const std::filesystem::path& first) {
+  pending_.push_back(first.string());
+  SetPending(pending_);
 }
 
 OutputFile::~OutputFile() {
   if (committed_) return;
+  SetPending({});
   std::error_code ignored;
-  std::filesystem::remove(temp_, ignored);
+  for (const std::string& path : pending_) std::filesystem::remove(path, ignored);
 }
 
 void OutputFile::Commit() {
@@ -44,6 +95,7 @@ void OutputFile::Commit() {
   std::filesystem::rename(temp_, target_, error);
   if (error) throw RunError("cannot write " + target_.string() + ": " + error.message());
   committed_ = true;
+  SetPending({});
 }
 
 }  // namespace vemo_cli

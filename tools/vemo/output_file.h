@@ -1,9 +1,11 @@
 // An output that appears whole or not at all: written to a temporary file in the target's folder
-// (same file system, so the final rename is atomic) and renamed over the target on Commit.
+// (same file system, so the final rename is atomic) and renamed over the target on Commit. An
+// interrupting signal (SIGINT, SIGTERM, SIGHUP) removes the files being written, then ends the program.
 #pragma once
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace vemo_cli {
 
@@ -17,12 +19,16 @@ class OutputFile {
 
   // Where to write. It keeps the target's extension, for writers that go by it.
   const std::filesystem::path& temp() const { return temp_; }
+  // For a writer that writes `first` and renames it to temp() itself: removed too when the
+  // program is interrupted or the output is not committed.
+  void AlsoWrittenAs(const std::filesystem::path& first);
   // Renames the temporary file to the target; throws RunError on failure.
   void Commit();
 
  private:
   std::filesystem::path target_;
   std::filesystem::path temp_;
+  std::vector<std::string> pending_;  // temp_ and the writer's own names
   bool committed_ = false;
 };
 

@@ -46,6 +46,7 @@ int RunSample(int argc, char** argv, int first) {
   if (path.empty()) throw UsageError("the sample's path is empty");
 
   OutputFile out(path);
+  out.AlsoWrittenAs(out.temp().string() + ".partial");  // where MakeSampleImage writes first
   std::string error;
   {
     ProgressBar bar("making " + path);

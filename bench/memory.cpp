@@ -1,0 +1,88 @@
+// Part 4: the library's peak resident size while panning decodes about twice what the tile cache
+// may hold, in a process of its own (no peer's memory is counted): the cache must keep to its bound.
+#include "parts.h"
+#include "peers.h"
+#include "stats.h"
+#include "tiles/shared_cache.h"
+
+#include <gdal.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace vemo_bench {
+
+namespace {
+
+constexpr double kMiB = 1024.0 * 1024.0;
+
+// A "Vm...:" figure of /proc/self/status in MiB, or NaN.
+double StatusMiB(const std::string& field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind(field + ":", 0) == 0) return std::strtod(line.c_str() + field.size() + 1, nullptr) / 1024.0;
+  }
+  return NAN;
+}
+
+// Starts the peak resident size again from the current one (Linux: clear_refs 5).
+bool ResetPeak() {
+  std::ofstream out("/proc/self/clear_refs");
+  out << "5";
+  out.flush();
+  return static_cast<bool>(out);
+}
+
+// Level-0 views in reading order, tile rows left to right, `count` of them at most.
+std::vector<View> RasterPan(int imageSize, int count) {
+  std::vector<View> views;
+  for (int y = 0; y + OutHeight() <= imageSize; y += OutHeight()) {
+    for (int x = 0; x + OutWidth() <= imageSize; x += OutWidth()) {
+      if (static_cast<int>(views.size()) == count) return views;
+      views.push_back({x, y, 0});
+    }
+  }
+  return views;
+}
+
+}  // namespace
+
+double CacheBoundMiB() {
+  const char* value = std::getenv("VEMO_CACHE_MB");
+  const size_t bytes = vemo::tiles::ParseCacheMiB(value).value_or(vemo::tiles::kDefaultCacheMiB << 20);
+  return static_cast<double>(bytes) / kMiB;
+}
+
+void RunMemory(const Config& config, const BenchFiles& files) {
+  const double bound = CacheBoundMiB();
+  const double viewMiB = static_cast<double>(OutStride()) * OutHeight() / kMiB;
+  const int count = std::max(50, static_cast<int>(2.0 * bound / viewMiB) + 1);
+  std::printf("## 4. Memory: the library alone, panning at level 0 in reading order\n\n");
+  std::printf("Tile cache bound %.0f MiB; GDAL's block cache bound %.0f MiB. Up to %d views per file, %.2f MiB of "
+              "pixels each.\n\n",
+              bound, static_cast<double>(GDALGetCacheMax64()) / kMiB, count, viewMiB);
+  if (!ResetPeak()) std::printf("(the peak could not be reset: it includes the set-up)\n\n");
+  const double before = StatusMiB("VmRSS");
+  Table table({"file", "views", "pixels read MiB", "resident before MiB", "peak resident MiB", "peak - before MiB",
+               "(peak - before) / cache bound"});
+  for (const std::string& path : {files.tiff, files.jp2}) {
+    if (path.empty()) continue;
+    const std::vector<View> views = RasterPan(config.imageSize, count);
+    bool ok = false;
+    if (const std::unique_ptr<Peer> peer = MakeVemoPeer(path)) {
+      ok = std::all_of(views.begin(), views.end(), [&peer](const View& v) { return peer->Read(v); });
+    }
+    const double peak = StatusMiB("VmHWM");
+    table.AddRow({path.substr(path.find_last_of('/') + 1), ok ? std::to_string(views.size()) : "failed",
+                  Fixed(static_cast<double>(views.size()) * viewMiB, 0), Fixed(before, 0), Fixed(peak, 0),
+                  Fixed(peak - before, 0), Ratio(peak - before, bound)});
+  }
+  table.Print();
+}
+
+}  // namespace vemo_bench
