@@ -1,4 +1,4 @@
-// Part 2: whole views through the library and the real component, beside GDAL's own RasterIO
+// Whole views through the library and the real component, beside GDAL's own RasterIO
 // and libvips reading the same windows of the same files. For every position each peer is
 // opened afresh, so that nothing of the view is cached: the first read is the cold figure, the
 // same view read again the warm one.

@@ -84,7 +84,8 @@ class Stopwatch {
 int RunMemoryApart(const vemo_bench::Config& config) {
   std::vector<std::string> args = {kChildMemory, "--data", config.dataFolder};
   if (config.quick) args.push_back("--quick");
-  return vemo_bench::RunSelf(args, {}, nullptr);
+  // The GDAL block cache bound that the component gives a host which has not set one.
+  return vemo_bench::RunSelf(args, {"GDAL_CACHEMAX=64"}, nullptr);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Part 4: the library's peak resident size while panning decodes about twice what the tile cache
-// may hold, in a process of its own (no peer's memory is counted): the cache must keep to its bound.
+// The library's peak resident size while panning decodes about twice what the tile cache may
+// hold, in a process of its own (no peer's memory is counted): the caches must keep to their bounds.
 #include "parts.h"
 #include "peers.h"
 #include "stats.h"
@@ -59,17 +59,19 @@ double CacheBoundMiB() {
 }
 
 void RunMemory(const Config& config, const BenchFiles& files) {
-  const double bound = CacheBoundMiB();
+  // The library's reads through GDAL also fill GDAL's block cache, bounded on its own.
+  const double gdalBound = static_cast<double>(GDALGetCacheMax64()) / kMiB;
+  const double bound = CacheBoundMiB() + gdalBound;
   const double viewMiB = static_cast<double>(OutStride()) * OutHeight() / kMiB;
   const int count = std::max(50, static_cast<int>(2.0 * bound / viewMiB) + 1);
   std::printf("## 4. Memory: the library alone, panning at level 0 in reading order\n\n");
-  std::printf("Tile cache bound %.0f MiB; GDAL's block cache bound %.0f MiB. Up to %d views per file, %.2f MiB of "
-              "pixels each.\n\n",
-              bound, static_cast<double>(GDALGetCacheMax64()) / kMiB, count, viewMiB);
+  std::printf("Tile cache bound %.0f MiB plus GDAL's block cache bound %.0f MiB (GDAL_CACHEMAX, as the component "
+              "sets it for a host that has not) = %.0f MiB. Up to %d views per file, %.2f MiB of pixels each.\n\n",
+              CacheBoundMiB(), gdalBound, bound, count, viewMiB);
   if (!ResetPeak()) std::printf("(the peak could not be reset: it includes the set-up)\n\n");
   const double before = StatusMiB("VmRSS");
   Table table({"file", "views", "pixels read MiB", "resident before MiB", "peak resident MiB", "peak - before MiB",
-               "(peak - before) / cache bound"});
+               "(peak - before) / bounds"});
   for (const std::string& path : {files.tiff, files.jp2}) {
     if (path.empty()) continue;
     const std::vector<View> views = RasterPan(config.imageSize, count);

@@ -1,4 +1,4 @@
-// Part 1: the library's own cost. The component only memsets the decode buffer, so what remains
+// The library's own cost. The component only memsets the decode buffer, so what remains
 // of GetBitmap is the view set-up, the buffer, the DIB section and the bottom-up copy; the floor
 // is one memcpy of the bitmap's bytes.
 #include "host.h"

@@ -18,15 +18,15 @@ struct Config {
   std::string dataFolder;
 };
 
-// 1. GetBitmap over a component that only memsets, against memcpy of the same bytes.
+// GetBitmap over a component that only memsets, against memcpy of the same bytes.
 void RunOverhead(const Config& config);
-// 2. Views at levels 0, -2, -4, -6, cold and warm, against GDAL and libvips.
+// Views at levels 0, -2, -4, -6, cold and warm, against GDAL and libvips.
 void RunEndToEnd(const Config& config, const BenchFiles& files);
 // The library alone on one file, its samples printed for the process that started this one.
 int RunEndToEndChild(const Config& config, const std::string& path);
-// 3. Views per second with 1, 2, 4 and all cores panning on one handle.
+// Views per second with 1, 2, 4 and all cores panning on one handle.
 void RunScaling(const Config& config, const BenchFiles& files);
-// 4. The library's peak resident size against its tile cache bound; best in a process of its own.
+// The library's peak resident size against its tile cache bound; best in a process of its own.
 void RunMemory(const Config& config, const BenchFiles& files);
 
 // "peak resident size ... 123 MiB" from getrusage.

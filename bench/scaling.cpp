@@ -1,4 +1,4 @@
-// Part 3: throughput with several host threads. The library's threads share one reader handle;
+// Throughput with several host threads. The library's threads share one reader handle;
 // GDAL's datasets are not safe across threads, so each of its threads opens its own.
 #include "host.h"
 #include "parts.h"

@@ -1,6 +1,7 @@
 #include "gdal_backend.h"
 
 #include "gdal_session.h"
+#include "pool/work_pool.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace vemo::component {
 namespace {
@@ -36,6 +38,18 @@ GDALRasterBandH LevelBand(GDALDatasetH dataset, int band, int level) {
   GDALRasterBandH full = GDALGetRasterBand(dataset, band + 1);
   if (full == nullptr || level == 0) return full;
   return GDALGetOverview(full, level - 1);
+}
+
+// The dataset whose bands are exactly the level's bands (GDAL keeps an overview level as a
+// dataset of its own, as in a TIFF's reduced images), for one read of all bands; or null.
+GDALDatasetH LevelDataset(GDALDatasetH dataset, int level, const int32_t* bands, int32_t bandCount) {
+  if (level == 0) return dataset;
+  GDALDatasetH owner = GDALGetBandDataset(LevelBand(dataset, bands[0], level));
+  if (owner == nullptr || owner == dataset) return nullptr;
+  for (int32_t i = 0; i < bandCount; ++i) {
+    if (GDALGetRasterBand(owner, bands[i] + 1) != LevelBand(dataset, bands[i], level)) return nullptr;
+  }
+  return owner;
 }
 
 // Full-resolution size, then the overviews in order of falling size. Overviews that are not
@@ -88,6 +102,29 @@ class GdalBackend final : public RasterBackend {
 
   ~GdalBackend() override {
     for (GDALDatasetH dataset : idle_) GDALClose(dataset);
+  }
+
+  // Opens a dataset for each of `count` more decoding threads at once, each with its overviews
+  // found: a dataset's first look at them reads the file's whole chain of directories, which a
+  // view's first cells should not wait for. A dataset that fails to open is opened on demand.
+  void OpenSpares(pool::WorkPool& pool, int32_t count) {
+    {
+      std::lock_guard lock(mutex_);
+      count = std::min<int32_t>(count, static_cast<int32_t>(capacity_ - opened_));
+      opened_ += static_cast<unsigned>(std::max(count, 0));
+    }
+    if (count <= 0) return;
+    pool.Run(static_cast<size_t>(count), [this](size_t) {
+      QuietGdalErrors quiet;
+      GDALDatasetH dataset = OpenLocalRaster(path_.c_str());
+      if (dataset == nullptr) {
+        std::lock_guard lock(mutex_);
+        --opened_;
+        return;
+      }
+      GDALGetOverviewCount(GDALGetRasterBand(dataset, 1));
+      Return(dataset);
+    });
   }
 
   const RasterInfo& Info() const override { return info_; }
@@ -164,6 +201,14 @@ class GdalBackend final : public RasterBackend {
     extra.dfYOff = read.y;
     extra.dfXSize = read.width;
     extra.dfYSize = read.height;
+    if (GDALDatasetH levelDataset = LevelDataset(dataset, read.level, read.bands, read.bandCount)) {
+      // All bands in one read: pixel-interleaved files decode each block once.
+      std::vector<int> bandMap(read.bands, read.bands + read.bandCount);
+      for (int& b : bandMap) ++b;
+      return GDALDatasetRasterIOEx(levelDataset, GF_Read, x0, y0, x1 - x0, y1 - y0, read.data, read.outWidth,
+                                   read.outHeight, ToGdalType(read.format), read.bandCount, bandMap.data(),
+                                   read.pixelSpacing, read.lineSpacing, read.bandSpacing, &extra) == CE_None;
+    }
     for (int32_t i = 0; i < read.bandCount; ++i) {
       GDALRasterBandH band = LevelBand(dataset, read.bands[i], read.level);
       if (band == nullptr) return false;
@@ -187,7 +232,7 @@ class GdalBackend final : public RasterBackend {
 
 }  // namespace
 
-std::unique_ptr<RasterBackend> OpenGdalBackend(const char* path) {
+std::unique_ptr<RasterBackend> OpenGdalBackend(const char* path, pool::WorkPool* spares) {
   GDALDatasetH dataset = OpenLocalRaster(path);
   if (dataset == nullptr) return nullptr;
   RasterInfo info;
@@ -197,6 +242,7 @@ std::unique_ptr<RasterBackend> OpenGdalBackend(const char* path) {
   }
   auto backend = std::make_unique<GdalBackend>(path, dataset, std::move(info));
   if (!backend->ProbeLevels()) return nullptr;
+  if (spares != nullptr) backend->OpenSpares(*spares, spares->Workers());
   return backend;
 }
 

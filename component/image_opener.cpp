@@ -22,7 +22,7 @@ std::unique_ptr<RasterBackend> OpenBackend(const char* path) {
   tiles::TileCache& cache = tiles::SharedTileCache();
   pool::WorkPool& pool = pool::SharedPool();
   if (std::unique_ptr<TileSource> jp2 = OpenJp2Tiles(path)) return NewTiledBackend(std::move(jp2), cache, pool);
-  std::unique_ptr<RasterBackend> gdal = OpenGdalBackend(path);
+  std::unique_ptr<RasterBackend> gdal = OpenGdalBackend(path, &pool);
   if (!gdal || gdal->Info().tileSampleBytes == 0) return gdal;
   return NewTiledBackend(NewGdalTiles(std::move(gdal)), cache, pool);
 }
