@@ -7,8 +7,9 @@
 namespace posixwin {
 namespace {
 
-constexpr std::size_t kKeptBlocks = 4;
-constexpr std::size_t kKeptBytes = std::size_t{48} << 20;
+// Enough for a bitmap in flight on each core of a common machine.
+constexpr std::size_t kKeptBlocks = 16;
+constexpr std::size_t kKeptBytes = std::size_t{64} << 20;
 
 std::mutex kept_mutex;
 PixelBlock kept[kKeptBlocks];
