@@ -78,12 +78,17 @@ extern "C" VEMO_EXPORT HBITMAP WINAPI GetBitmap(ReaderHandle handle, int x, int 
   const int32_t bufferSize = AllocateDecodeBuffer(&request);
   if (bufferSize != 0 && request.buffer == nullptr) return nullptr;
 
-  if (FAILED(source->Decode(&request, 2, 0))) {
+  // The component may write to the request it is handed; the copy and the release go by the
+  // buffer as it was allocated, so that no answer can make them read or free the wrong memory.
+  const DecodeRequest allocated = request;
+  const HRESULT decoded = source->Decode(&request, 2, 0);
+  request.buffer = allocated.buffer;
+  if (FAILED(decoded)) {
     ReleaseDecodeBuffer(&request);
     return nullptr;
   }
 
-  const int32_t dibWidth = AlignUp(size.bitmapWidth, request.rowAlignment);
+  const int32_t dibWidth = AlignUp(size.bitmapWidth, allocated.rowAlignment);
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
   info.bmiHeader.biWidth = dibWidth;
@@ -94,7 +99,7 @@ extern "C" VEMO_EXPORT HBITMAP WINAPI GetBitmap(ReaderHandle handle, int x, int 
   void* bits = nullptr;
   HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
   if (bitmap != nullptr) {
-    CopyDecodedRows(request, DibTarget{static_cast<uint8_t*>(bits), dibWidth, size.scaledHeight});
+    CopyDecodedRows(allocated, DibTarget{static_cast<uint8_t*>(bits), dibWidth, size.scaledHeight});
   }
 
   if (request.buffer != nullptr) {

@@ -196,6 +196,25 @@ TEST_F(GetBitmapTest, SmallerBuffersAreReadOnlyAsFarAsTheyGo) {
   DeleteBitmapObject(bitmap);
 }
 
+TEST_F(GetBitmapTest, ARequestRewrittenByTheComponentDoesNotSteerTheCopy) {
+  // A component that fills the buffer and then writes a larger scene and stride into the request:
+  // the copy still reads only the buffer that was allocated (ASan would see an overrun).
+  component.behaviour.fill = [](DecodeRequest& request) {
+    FakeComponent::DefaultFill(request);
+    request.sceneRect.width *= 64;
+    request.sceneRect.height *= 64;
+    request.rowStride *= 64;
+    request.outputBands = 4;
+    request.rowAlignment = 1 << 30;
+  };
+  HBITMAP bitmap = GetBitmap(handle, 0, 0, 64, 16, 0);
+  ASSERT_NE(bitmap, nullptr);
+  const Dib dib = Inspect(bitmap);
+  EXPECT_EQ(dib.section.dsBm.bmWidth, 68);
+  for (int b = 0; b < 68 * 3; ++b) ASSERT_EQ(dib.Row(15)[b], (15 * 7 + b) & 0xFF) << b;
+  DeleteBitmapObject(bitmap);
+}
+
 TEST_F(GetBitmapTest, ViewFollowsTheCapabilities) {
   struct Case {
     const char* name;
