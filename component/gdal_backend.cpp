@@ -104,10 +104,11 @@ class GdalBackend final : public RasterBackend {
     for (GDALDatasetH dataset : idle_) GDALClose(dataset);
   }
 
-  // Opens a dataset for each of `count` more decoding threads at once, each with its overviews
+  // Opens a dataset for each worker of the pool at once, on them, each with its overviews
   // found: a dataset's first look at them reads the file's whole chain of directories, which a
   // view's first cells should not wait for. A dataset that fails to open is opened on demand.
-  void OpenSpares(pool::WorkPool& pool, int32_t count) {
+  void PrepareThreads(pool::WorkPool& pool) override {
+    int32_t count = pool.Workers();
     {
       std::lock_guard lock(mutex_);
       count = std::min<int32_t>(count, static_cast<int32_t>(capacity_ - opened_));
@@ -232,7 +233,7 @@ class GdalBackend final : public RasterBackend {
 
 }  // namespace
 
-std::unique_ptr<RasterBackend> OpenGdalBackend(const char* path, pool::WorkPool* spares) {
+std::unique_ptr<RasterBackend> OpenGdalBackend(const char* path) {
   GDALDatasetH dataset = OpenLocalRaster(path);
   if (dataset == nullptr) return nullptr;
   RasterInfo info;
@@ -242,7 +243,6 @@ std::unique_ptr<RasterBackend> OpenGdalBackend(const char* path, pool::WorkPool*
   }
   auto backend = std::make_unique<GdalBackend>(path, dataset, std::move(info));
   if (!backend->ProbeLevels()) return nullptr;
-  if (spares != nullptr) backend->OpenSpares(*spares, spares->Workers());
   return backend;
 }
 

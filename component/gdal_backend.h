@@ -6,15 +6,11 @@
 
 #include <memory>
 
-namespace vemo::pool {
-class WorkPool;
-}
-
 namespace vemo::component {
 
 // Opens path and checks that its data can be read (the last block of every level), or gives
-// null. The file must exist; see IsReadableLocalFile. With `spares`, it also opens a dataset for
-// each of its workers, on them, so that they can all decode at once from the first view on.
-std::unique_ptr<RasterBackend> OpenGdalBackend(const char* path, pool::WorkPool* spares = nullptr);
+// null. The file must exist; see IsReadableLocalFile. PrepareThreads opens a dataset for each of
+// the pool's workers, on them, so that they can all decode at once from the first view on.
+std::unique_ptr<RasterBackend> OpenGdalBackend(const char* path);
 
 }  // namespace vemo::component

@@ -8,6 +8,7 @@
 #include "image_source.h"
 #include "jp2_tiles.h"
 #include "pool/work_pool.h"
+#include "tiff_tiles.h"
 #include "tiled_backend.h"
 #include "tiles/shared_cache.h"
 
@@ -16,14 +17,20 @@
 namespace vemo::component {
 namespace {
 
-// JPEG 2000 straight through OpenJPEG where it decodes the file as is, anything else through
-// GDAL; samples of up to 16 bits through the shared tile cache.
+// JPEG 2000 straight through OpenJPEG where it decodes the file as is, tiled TIFF through
+// libtiff, anything else through GDAL; samples of up to 16 bits through the shared tile cache.
 std::unique_ptr<RasterBackend> OpenBackend(const char* path) {
   tiles::TileCache& cache = tiles::SharedTileCache();
   pool::WorkPool& pool = pool::SharedPool();
   if (std::unique_ptr<TileSource> jp2 = OpenJp2Tiles(path)) return NewTiledBackend(std::move(jp2), cache, pool);
-  std::unique_ptr<RasterBackend> gdal = OpenGdalBackend(path, &pool);
-  if (!gdal || gdal->Info().tileSampleBytes == 0) return gdal;
+  std::unique_ptr<RasterBackend> gdal = OpenGdalBackend(path);
+  if (!gdal) return nullptr;
+  // GDAL has checked the file and found its levels; a tiled TIFF is then read past it.
+  if (std::unique_ptr<TileSource> tiff = OpenTiffTiles(path, gdal->Info())) {
+    return NewTiledBackend(std::move(tiff), cache, pool);
+  }
+  gdal->PrepareThreads(pool);
+  if (gdal->Info().tileSampleBytes == 0) return gdal;
   return NewTiledBackend(NewGdalTiles(std::move(gdal)), cache, pool);
 }
 

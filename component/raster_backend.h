@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <vector>
 
+namespace vemo::pool {
+class WorkPool;
+}
+
 namespace vemo::component {
 
 enum class SampleFormat { UInt8, UInt16, Int16, Float32 };
@@ -57,6 +61,9 @@ class RasterBackend {
   virtual const RasterInfo& Info() const = 0;
   // Safe to call from several threads at once. False when the data cannot be read.
   virtual bool ReadWindow(const WindowRead& read) = 0;
+  // Readies the backend for reads from every thread of `pool` at once where that costs something
+  // per thread, so that a first view does not pay it. Called once, after opening.
+  virtual void PrepareThreads(pool::WorkPool& pool) { (void)pool; }
 };
 
 }  // namespace vemo::component
