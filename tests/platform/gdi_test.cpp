@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -196,7 +197,10 @@ TEST(DeleteObject, ThreadsCreateAndDeleteAtOnce) {
           ++failed;
           continue;
         }
-        static_cast<BYTE*>(bits)[8 * 3] = 1;  // the pixels are the caller's until deletion
+        // A section's pixels start zeroed, also when its memory served an earlier one.
+        auto* pixels = static_cast<BYTE*>(bits);
+        if (!std::all_of(pixels, pixels + 8 * 8 * 3, [](BYTE b) { return b == 0; })) ++failed;
+        std::memset(pixels, 0xFF, 8 * 8 * 3);  // the pixels are the caller's until deletion
         BITMAP record{};
         const bool described = GetObject(bitmap, sizeof record, &record) == sizeof record && record.bmBits == bits;
         if (!described || !DeleteObject(bitmap) || DeleteObject(bitmap)) ++failed;
