@@ -54,7 +54,8 @@ int32_t AlignUp(int32_t value, int32_t alignment) {
 extern "C" VEMO_EXPORT HBITMAP WINAPI GetBitmap(ReaderHandle handle, int x, int y, int width, int height,
                                                 int level) {
   WriteTrace("Log.txt", "EnterGetBitmap");
-  IImageSource* source = ReaderSource(handle);
+  const SourceReference reference(handle);
+  IImageSource* source = reference.get();
   if (source == nullptr) return nullptr;
 
   ImageView view;
