@@ -23,7 +23,7 @@ VEMO_EXPORT ReaderHandle WINAPI VemoReaderCreate(void) {
 
 VEMO_EXPORT void WINAPI VemoReaderDestroy(ReaderHandle handle) {
   if (handle == nullptr) return;
-  if (IImageSource* source = ExchangeReaderSource(handle, nullptr)) source->Release();
+  if (IImageSource* source = *ReaderCell(handle)) source->Release();
   std::free(handle);
 }
 
@@ -45,12 +45,13 @@ VEMO_EXPORT int WINAPI LoadFile(ReaderHandle handle, const WCHAR* path) {
   // A pointer left behind by a failed Open breaks the component's contract and is not trusted
   // with a Release.
   if (FAILED(result) || opened == nullptr) return 0;
-  // Threads still drawing the old image hold references of their own to it.
-  if (IImageSource* previous = ExchangeReaderSource(handle, opened)) previous->Release();
+  IImageSource** cell = ReaderCell(handle);
+  if (IImageSource* previous = *cell) previous->Release();
+  *cell = opened;
   return 1;
 }
 
-VEMO_EXPORT int WINAPI IsFileLoaded(ReaderHandle handle) { return ReaderHasSource(handle) ? 1 : 0; }
+VEMO_EXPORT int WINAPI IsFileLoaded(ReaderHandle handle) { return ReaderSource(handle) != nullptr ? 1 : 0; }
 
 }  // extern "C"
 
@@ -59,8 +60,8 @@ namespace {
 // the component failed to fill, gives an empty one.
 ImageDescription DescribeImage(ReaderHandle handle) {
   ImageDescription description{};
-  const SourceReference source(handle);
-  if (source.get() == nullptr || FAILED(source.get()->GetDescription(&description))) return ImageDescription{};
+  IImageSource* source = ReaderSource(handle);
+  if (source == nullptr || FAILED(source->GetDescription(&description))) return ImageDescription{};
   return description;
 }
 }  // namespace

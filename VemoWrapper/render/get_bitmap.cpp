@@ -54,8 +54,7 @@ int32_t AlignUp(int32_t value, int32_t alignment) {
 extern "C" VEMO_EXPORT HBITMAP WINAPI GetBitmap(ReaderHandle handle, int x, int y, int width, int height,
                                                 int level) {
   WriteTrace("Log.txt", "EnterGetBitmap");
-  const SourceReference reference(handle);
-  IImageSource* source = reference.get();
+  IImageSource* source = ReaderSource(handle);
   if (source == nullptr) return nullptr;
 
   ImageView view;

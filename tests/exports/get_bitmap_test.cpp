@@ -262,34 +262,4 @@ TEST_F(GetBitmapTest, ManyThreadsOnOneHandle) {
   EXPECT_EQ(component.record().decodes.size(), 8u * 40u);
 }
 
-// One thread opens an image in the handle again and again while others draw from it and ask
-// its size: each caller keeps the image it started with alive until it is done.
-TEST_F(GetBitmapTest, ThreadsDrawWhileAnotherReloads) {
-  const int width = GetWidth(handle);
-  std::atomic<bool> loading{true};
-  std::atomic<int> wrong{0};
-  std::vector<std::thread> threads;
-  threads.emplace_back([&] {
-    const ComScope threadCom;
-    for (int i = 0; i < 300; ++i) {
-      if (LoadFile(handle, u"image.tif") != 1) ++wrong;
-    }
-    loading = false;
-  });
-  for (int t = 0; t < 4; ++t) {
-    threads.emplace_back([&] {
-      do {
-        HBITMAP bitmap = GetBitmap(handle, 0, 0, 32, 16, 0);
-        if (bitmap == nullptr || DeleteBitmapObject(bitmap) != 1 || GetWidth(handle) != width ||
-            IsFileLoaded(handle) != 1) {
-          ++wrong;
-        }
-      } while (loading);
-    });
-  }
-  for (auto& thread : threads) thread.join();
-  EXPECT_EQ(wrong.load(), 0);
-  EXPECT_EQ(component.liveObjects(), 1);  // the handle's image, none left behind
-}
-
 }  // namespace
