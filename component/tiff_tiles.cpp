@@ -170,7 +170,10 @@ bool DescribeLevel(TIFF* tiff, const RasterInfo& info, LevelSize size, TiffLevel
   level->tileWidth = static_cast<int32_t>(tileWidth);
   level->tileHeight = static_cast<int32_t>(tileHeight);
   level->tileBytes = TIFFTileSize(tiff);
-  return level->tileBytes == tmsize_t{tileWidth} * tileHeight * samples * info.tileSampleBytes;
+  // Each decoding thread keeps a tile's worth of memory: images of many bands stay with GDAL.
+  constexpr tmsize_t kLargestTileBytes = tmsize_t{16} << 20;
+  return level->tileBytes == tmsize_t{tileWidth} * tileHeight * samples * info.tileSampleBytes &&
+         level->tileBytes <= kLargestTileBytes;
 }
 
 // Reduced-resolution images follow the full one; masks and other pages are not levels.
