@@ -360,7 +360,6 @@ std::unique_ptr<TileSource> OpenTiffTiles(const char* path, const RasterInfo& in
     ok = found && DescribeLevel(tiff, info, info.levels[k], &levels[k]);
   }
   TIFFClose(tiff);
-  if (getenv("TTDBG")) fprintf(stderr, "tiff direct: %d\n", ok);
   if (!ok) return nullptr;
   return std::make_unique<TiffTiles>(std::move(file), info, std::move(levels));
 }
