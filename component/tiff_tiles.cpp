@@ -243,6 +243,13 @@ void CopyChannels(const std::byte* tile, int32_t tileWidth, int32_t samples, con
   }
 }
 
+// A libtiff handle placed on one level's directory, with room for one decoded tile: the tile is
+// decoded there and copied out, so fresh pages are not touched for every tile.
+struct LevelReader {
+  TIFF* tiff = nullptr;
+  std::unique_ptr<std::byte[]> decoded;
+};
+
 class TiffTiles final : public TileSource {
  public:
   TiffTiles(std::unique_ptr<SharedFile> file, RasterInfo info, std::vector<TiffLevel> levels)
@@ -254,8 +261,8 @@ class TiffTiles final : public TileSource {
   }
 
   ~TiffTiles() override {
-    for (std::vector<TIFF*>& handles : idle_) {
-      for (TIFF* tiff : handles) TIFFClose(tiff);
+    for (std::vector<LevelReader>& readers : idle_) {
+      for (LevelReader& reader : readers) TIFFClose(reader.tiff);
     }
   }
 
@@ -276,6 +283,23 @@ class TiffTiles final : public TileSource {
   }
 
  private:
+  // A reader taken for the length of one decode and given back on every way out.
+  class Lease {
+   public:
+    Lease(TiffTiles& owner, int32_t level) : owner_(owner), level_(level), reader_(owner.Acquire(level)) {}
+    ~Lease() {
+      if (reader_.tiff != nullptr) owner_.Release(level_, std::move(reader_));
+    }
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+    LevelReader& reader() { return reader_; }
+
+   private:
+    TiffTiles& owner_;
+    int32_t level_;
+    LevelReader reader_;
+  };
+
   tiles::TilePtr Decode(int32_t level, int32_t column, int32_t row, const int32_t* bands, int32_t bandCount) {
     const TiffLevel& l = levels_.at(static_cast<size_t>(level));
     const tiles::TileGrid& grid = Grid(level);
@@ -284,54 +308,56 @@ class TiffTiles final : public TileSource {
     for (int32_t i = 0; i < bandCount; ++i) {
       if (bands[i] < 0 || bands[i] >= info_.bandCount) return nullptr;
     }
-    // A decoded tile per thread, reused: fresh pages for every tile would cost more than copying.
-    thread_local std::vector<std::byte> decoded;
-    if (decoded.size() < static_cast<size_t>(l.tileBytes)) decoded.resize(static_cast<size_t>(l.tileBytes));
-
-    TIFF* tiff = Acquire(level);
-    if (tiff == nullptr) return nullptr;
-    const uint32_t index = TIFFComputeTile(tiff, static_cast<uint32_t>(x0), static_cast<uint32_t>(y0), 0, 0);
-    const tmsize_t read = TIFFReadEncodedTile(tiff, index, decoded.data(), l.tileBytes);
-    Release(level, tiff);
-    if (read != l.tileBytes) return nullptr;
+    Lease lease(*this, level);
+    LevelReader& reader = lease.reader();
+    if (reader.tiff == nullptr) return nullptr;
+    const uint32_t index = TIFFComputeTile(reader.tiff, static_cast<uint32_t>(x0), static_cast<uint32_t>(y0), 0, 0);
+    if (TIFFReadEncodedTile(reader.tiff, index, reader.decoded.get(), l.tileBytes) != l.tileBytes) return nullptr;
 
     std::shared_ptr<tiles::Tile> cell = tiles::NewTile(x1 - x0, y1 - y0, bandCount, info_.tileSampleBytes);
     if (!cell) return nullptr;
     if (info_.tileSampleBytes == 1) {
-      CopyChannels<uint8_t>(decoded.data(), l.tileWidth, info_.bandCount, bands, bandCount, cell.get());
+      CopyChannels<uint8_t>(reader.decoded.get(), l.tileWidth, info_.bandCount, bands, bandCount, cell.get());
     } else {
-      CopyChannels<uint16_t>(decoded.data(), l.tileWidth, info_.bandCount, bands, bandCount, cell.get());
+      CopyChannels<uint16_t>(reader.decoded.get(), l.tileWidth, info_.bandCount, bands, bandCount, cell.get());
     }
     return cell;
   }
 
-  // A handle on the level's directory that no other thread is using, or null.
-  TIFF* Acquire(int32_t level) {
+  // A reader of the level that no other thread is using; its tiff is null when none can be made.
+  LevelReader Acquire(int32_t level) {
     const auto k = static_cast<size_t>(level);
     {
       std::lock_guard lock(mutex_);
       if (!idle_[k].empty()) {
-        TIFF* tiff = idle_[k].back();
+        LevelReader reader = std::move(idle_[k].back());
         idle_[k].pop_back();
-        return tiff;
+        return reader;
       }
     }
-    TIFF* tiff = OpenHandle(*file_);
-    if (tiff == nullptr) return nullptr;
     const TiffLevel& l = levels_[k];
-    const bool placed = (k == 0 || TIFFSetSubDirectory(tiff, l.directory) == 1) &&
-                        (!l.ycbcrJpeg || TIFFSetField(tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB) == 1) &&
-                        TIFFTileSize(tiff) == l.tileBytes;
+    LevelReader reader;
+    reader.decoded.reset(new (std::nothrow) std::byte[static_cast<size_t>(l.tileBytes)]);
+    if (!reader.decoded) return {};
+    reader.tiff = OpenHandle(*file_);
+    if (reader.tiff == nullptr) return {};
+    const bool placed = (k == 0 || TIFFSetSubDirectory(reader.tiff, l.directory) == 1) &&
+                        (!l.ycbcrJpeg || TIFFSetField(reader.tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB) == 1) &&
+                        TIFFTileSize(reader.tiff) == l.tileBytes;
     if (!placed) {
-      TIFFClose(tiff);
-      return nullptr;
+      TIFFClose(reader.tiff);
+      return {};
     }
-    return tiff;
+    return reader;
   }
 
-  void Release(int32_t level, TIFF* tiff) {
+  void Release(int32_t level, LevelReader reader) {
     std::lock_guard lock(mutex_);
-    idle_[static_cast<size_t>(level)].push_back(tiff);
+    try {
+      idle_[static_cast<size_t>(level)].push_back(std::move(reader));
+    } catch (const std::bad_alloc&) {
+      TIFFClose(reader.tiff);
+    }
   }
 
   const std::unique_ptr<SharedFile> file_;
@@ -339,7 +365,7 @@ class TiffTiles final : public TileSource {
   const std::vector<TiffLevel> levels_;
   std::vector<tiles::TileGrid> grids_;
   std::mutex mutex_;
-  std::vector<std::vector<TIFF*>> idle_;  // per level
+  std::vector<std::vector<LevelReader>> idle_;  // per level
 };
 
 }  // namespace
