@@ -247,7 +247,7 @@ void CopyChannels(const std::byte* tile, int32_t tileWidth, int32_t samples, con
 // decoded there and copied out, so fresh pages are not touched for every tile.
 struct LevelReader {
   TIFF* tiff = nullptr;
-  std::unique_ptr<std::byte[]> decoded;
+  std::vector<std::byte> decoded;
 };
 
 class TiffTiles final : public TileSource {
@@ -312,14 +312,14 @@ class TiffTiles final : public TileSource {
     LevelReader& reader = lease.reader();
     if (reader.tiff == nullptr) return nullptr;
     const uint32_t index = TIFFComputeTile(reader.tiff, static_cast<uint32_t>(x0), static_cast<uint32_t>(y0), 0, 0);
-    if (TIFFReadEncodedTile(reader.tiff, index, reader.decoded.get(), l.tileBytes) != l.tileBytes) return nullptr;
+    if (TIFFReadEncodedTile(reader.tiff, index, reader.decoded.data(), l.tileBytes) != l.tileBytes) return nullptr;
 
     std::shared_ptr<tiles::Tile> cell = tiles::NewTile(x1 - x0, y1 - y0, bandCount, info_.tileSampleBytes);
     if (!cell) return nullptr;
     if (info_.tileSampleBytes == 1) {
-      CopyChannels<uint8_t>(reader.decoded.get(), l.tileWidth, info_.bandCount, bands, bandCount, cell.get());
+      CopyChannels<uint8_t>(reader.decoded.data(), l.tileWidth, info_.bandCount, bands, bandCount, cell.get());
     } else {
-      CopyChannels<uint16_t>(reader.decoded.get(), l.tileWidth, info_.bandCount, bands, bandCount, cell.get());
+      CopyChannels<uint16_t>(reader.decoded.data(), l.tileWidth, info_.bandCount, bands, bandCount, cell.get());
     }
     return cell;
   }
@@ -337,8 +337,8 @@ class TiffTiles final : public TileSource {
     }
     const TiffLevel& l = levels_[k];
     LevelReader reader;
-    reader.decoded.reset(new (std::nothrow) std::byte[static_cast<size_t>(l.tileBytes)]);
-    if (!reader.decoded) return {};
+    // Zeroed once here, so that its pages are not first touched inside the decoder.
+    reader.decoded.resize(static_cast<size_t>(l.tileBytes));
     reader.tiff = OpenHandle(*file_);
     if (reader.tiff == nullptr) return {};
     const bool placed = (k == 0 || TIFFSetSubDirectory(reader.tiff, l.directory) == 1) &&
