@@ -10,7 +10,7 @@ namespace vemo::component {
 
 DisplayStretch::DisplayStretch(double low, double high)
     // A flat image keeps a ramp one unit wide, so its single value shows at full brightness.
-    : low_(low), high_(high > low ? high : low + 1), scale_(255.0 / (high_ - low_)) {}
+    : low_(low), scale_(255.0 / ((high > low ? high : low + 1) - low)) {}
 
 std::optional<DisplayStretch> DisplayStretch::Measure(RasterBackend& backend) {
   const RasterInfo& info = backend.Info();

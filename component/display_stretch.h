@@ -22,12 +22,8 @@ class DisplayStretch {
 
   uint8_t Apply(float v) const;
 
-  double low() const { return low_; }
-  double high() const { return high_; }
-
  private:
   double low_ = 0;
-  double high_ = 255;
   double scale_ = 1;
 };
 

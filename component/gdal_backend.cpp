@@ -66,7 +66,6 @@ bool DescribeRaster(GDALDatasetH dataset, RasterInfo* info) {
   }
   info->bandCount = bands;
   info->bitsPerSample = GDALGetDataTypeSizeBits(type);
-  info->eightBit = type == GDT_Byte;
   info->tileSampleBytes = type == GDT_Byte ? 1 : type == GDT_UInt16 ? 2 : 0;
   info->levels.push_back({GDALGetRasterXSize(dataset), GDALGetRasterYSize(dataset)});
   if (info->levels[0].width < 1 || info->levels[0].height < 1) return false;
@@ -142,12 +141,10 @@ class GdalBackend final : public RasterBackend {
   bool ProbeLevels() {
     GDALDatasetH dataset = idle_.front();
     for (size_t level = 0; level < info_.levels.size(); ++level) {
-      GDALRasterBandH band = LevelBand(dataset, 0, static_cast<int>(level));
-      int blockWidth = 0, blockHeight = 0;
-      GDALGetBlockSize(band, &blockWidth, &blockHeight);
       const LevelSize size = info_.levels[level];
-      const int32_t w = std::clamp(blockWidth, 1, std::min(size.width, 256));
-      const int32_t h = std::clamp(blockHeight, 1, std::min(size.height, 256));
+      const LevelSize block = info_.blocks[level];
+      const int32_t w = std::clamp(block.width, 1, std::min(size.width, 256));
+      const int32_t h = std::clamp(block.height, 1, std::min(size.height, 256));
       for (int b = 0; b < info_.bandCount; ++b) {
         unsigned char probe[256 * 256];
         if (GDALRasterIO(LevelBand(dataset, b, static_cast<int>(level)), GF_Read, size.width - w, size.height - h,

@@ -24,7 +24,7 @@ class GdalTiles final : public TileSource {
     const RasterInfo& info = gdal_->Info();
     for (size_t level = 0; level < info.levels.size(); ++level) {
       const LevelSize size = info.levels[level];
-      const LevelSize block = level < info.blocks.size() ? info.blocks[level] : LevelSize{0, 0};
+      const LevelSize block = info.blocks.at(level);
       grids_.push_back(tiles::UniformGrid(size.width, size.height, GdalCellSide(block.width, size.width),
                                           GdalCellSide(block.height, size.height)));
     }
@@ -32,7 +32,6 @@ class GdalTiles final : public TileSource {
 
   const RasterInfo& Info() const override { return gdal_->Info(); }
   const tiles::TileGrid& Grid(int32_t level) const override { return grids_.at(static_cast<size_t>(level)); }
-  int32_t SampleBytes() const override { return gdal_->Info().tileSampleBytes; }
 
   tiles::TilePtr DecodeCell(int32_t level, int32_t column, int32_t row, const int32_t* bands, int32_t bandCount,
                             int32_t) override {

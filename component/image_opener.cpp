@@ -39,7 +39,7 @@ HRESULT OpenSource(const char* path, IImageSource** source) {
   std::unique_ptr<RasterBackend> backend = OpenBackend(path);
   if (!backend) return HRESULT_FROM_WIN32(ERROR_BAD_FORMAT);
   DisplayStretch stretch;
-  if (!backend->Info().eightBit) {
+  if (!backend->Info().EightBit()) {
     const std::optional<DisplayStretch> measured = DisplayStretch::Measure(*backend);
     if (!measured) return HRESULT_FROM_WIN32(ERROR_BAD_FORMAT);
     stretch = *measured;

@@ -11,7 +11,7 @@ namespace {
 
 int32_t ColourModelOf(const RasterInfo& info) {
   if (info.bandCount == 1) return ColourModelGrey;
-  if (info.bandCount == 3 && info.eightBit) return ColourModelRgb;
+  if (info.bandCount == 3 && info.EightBit()) return ColourModelRgb;
   return ColourModelBands;
 }
 

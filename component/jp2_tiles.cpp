@@ -16,7 +16,6 @@ class Jp2Tiles final : public TileSource {
     info_.bandCount = layout.components;
     info_.tileSampleBytes = jp2::SampleBytesOf(layout);
     info_.bitsPerSample = 8 * info_.tileSampleBytes;
-    info_.eightBit = info_.tileSampleBytes == 1;
     info_.dyadicLevels = true;
     for (int32_t reduction = 0; reduction < layout.resolutions; ++reduction) {
       cells_.push_back(jp2::CellsAt(layout, reduction));
@@ -26,7 +25,6 @@ class Jp2Tiles final : public TileSource {
 
   const RasterInfo& Info() const override { return info_; }
   const tiles::TileGrid& Grid(int32_t level) const override { return cells_.at(static_cast<size_t>(level)).grid; }
-  int32_t SampleBytes() const override { return info_.tileSampleBytes; }
 
   tiles::TilePtr DecodeCell(int32_t level, int32_t column, int32_t row, const int32_t* bands, int32_t bandCount,
                             int32_t threads) override {

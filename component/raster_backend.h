@@ -25,7 +25,6 @@ struct LevelSize {
 struct RasterInfo {
   int32_t bandCount = 0;
   int32_t bitsPerSample = 0;
-  bool eightBit = false;            // samples are unsigned bytes, shown without a stretch
   std::vector<LevelSize> levels;    // level 0 is full resolution, then ever smaller overviews
   // Level k is full resolution halved k times, whatever its rounded size (JPEG 2000's
   // reductions); otherwise a level's scale is the ratio of its size to full resolution's.
@@ -33,6 +32,8 @@ struct RasterInfo {
   // 1 or 2 when the samples are unsigned of up to 16 bits, kept in decoded tiles that size;
   // 0 when they are of another type.
   int32_t tileSampleBytes = 0;
+  // Samples are unsigned bytes, shown without a stretch.
+  bool EightBit() const { return tileSampleBytes == 1; }
   // Each level's natural unit of reading (a tile, or a strip), where the format has one.
   std::vector<LevelSize> blocks;
 };

@@ -24,16 +24,6 @@ std::optional<SampleFormat> OutputFormat(int32_t sampleType) {
   }
 }
 
-std::ptrdiff_t BytesOf(SampleFormat format) {
-  switch (format) {
-    case SampleFormat::UInt8: return 1;
-    case SampleFormat::UInt16:
-    case SampleFormat::Int16: return 2;
-    case SampleFormat::Float32: return 4;
-  }
-  return 0;
-}
-
 // The output's geometry, once the request has passed every check.
 struct Layout {
   int32_t columns = 0;
@@ -59,7 +49,7 @@ HRESULT CheckRequest(const DecodeRequest& q, const RasterInfo& info, Layout* lay
     if (q.bandMap[i] < 0 || q.bandMap[i] >= info.bandCount) return E_INVALIDARG;
   }
   layout->format = *format;
-  layout->pixelBytes = BytesOf(*format) * q.outputBands;
+  layout->pixelBytes = std::ptrdiff_t{BytesPerSample(q.sampleType)} * q.outputBands;
   layout->stride = q.rowStride;
   if (q.rowStride <= 0 || static_cast<int64_t>(layout->columns) * layout->pixelBytes > q.rowStride) return E_INVALIDARG;
   return S_OK;
@@ -183,7 +173,7 @@ HRESULT DecodeScene(RasterBackend& backend, const DisplayStretch& stretch, const
   std::byte* origin = buffer + sy.first * layout.stride + sx.first * layout.pixelBytes;
   SceneReader reader(backend, q, sx, sy);
   try {
-    const bool ok = layout.format == SampleFormat::UInt8 && !info.eightBit
+    const bool ok = layout.format == SampleFormat::UInt8 && !info.EightBit()
                         ? ReadStretched(reader, stretch, origin, layout, q.outputBands, sx.count, sy.count)
                         : reader.Read(0, sy.count, layout.format, origin, layout.pixelBytes / q.outputBands,
                                       layout.pixelBytes, layout.stride);

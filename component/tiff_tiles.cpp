@@ -5,7 +5,6 @@
 #include <tiffio.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
@@ -271,7 +270,6 @@ class TiffTiles final : public TileSource {
 
   const RasterInfo& Info() const override { return info_; }
   const tiles::TileGrid& Grid(int32_t level) const override { return grids_.at(static_cast<size_t>(level)); }
-  int32_t SampleBytes() const override { return info_.tileSampleBytes; }
 
   tiles::TilePtr DecodeCell(int32_t level, int32_t column, int32_t row, const int32_t* bands, int32_t bandCount,
                             int32_t) override {

@@ -17,7 +17,7 @@ class TileSource {
   virtual const RasterInfo& Info() const = 0;
   virtual const tiles::TileGrid& Grid(int32_t level) const = 0;
   // Bytes of one decoded sample: 1 for 8-bit images, 2 for deeper unsigned ones.
-  virtual int32_t SampleBytes() const = 0;
+  int32_t SampleBytes() const { return Info().tileSampleBytes; }
   // Cell (column, row) of the level, image band bands[i] (0-based) as channel i, or null when
   // its data cannot be read. `threads` is a hint: how many threads the decode may use itself.
   // Safe to call from several threads at once; throws nothing.

@@ -12,18 +12,18 @@ namespace {
 
 constexpr int32_t kSizeTooLarge = std::numeric_limits<int32_t>::max();
 
-// Bands of native output per colour model; false for a model this table does not know, whose
-// band count is then left as it was.
-bool NativeBandCount(const ImageDescription& description, int32_t* bands) {
+// Bands of native output per colour model; a model this table does not know leaves the band
+// count as it was.
+void NativeBandCount(const ImageDescription& description, int32_t* bands) {
   switch (description.colourModel) {
-    case 0: *bands = 3; return true;
-    case 2: *bands = 4; return true;
-    case 3: *bands = 1; return true;
-    case 4: *bands = 4; return true;
-    case 10: *bands = 3; return true;
-    case 11: *bands = 4; return true;
-    case ColourModelBands: *bands = description.bandCount; return true;
-    default: return false;
+    case 0: *bands = 3; break;
+    case 2: *bands = 4; break;
+    case 3: *bands = 1; break;
+    case 4: *bands = 4; break;
+    case 10: *bands = 3; break;
+    case 11: *bands = 4; break;
+    case ColourModelBands: *bands = description.bandCount; break;
+    default: break;
   }
 }
 
@@ -57,17 +57,6 @@ void ClearDecodeRequest(DecodeRequest* request) {
   request->structSize = kDecodeRequestSize;
 }
 
-int32_t BytesPerSample(int32_t sampleType) {
-  switch (sampleType) {
-    case 0:
-    case 1: return 1;
-    case 2:
-    case 3: return 2;
-    case 10: return 4;
-    default: return 0;
-  }
-}
-
 void PrepareDecodeRequest(DecodeRequest* request, const ImageDescription& description, bool display) {
   request->reserved1108 = 1;
   if (display) {
@@ -76,12 +65,11 @@ void PrepareDecodeRequest(DecodeRequest* request, const ImageDescription& descri
                        static_cast<uint32_t>(description.bandCount) < 3);
     request->colourModel = grey ? ColourModelGrey : ColourModelRgb;
     request->bandCount = grey ? 1 : 3;
-    request->outputBands = request->bandCount;
   } else {
     request->colourModel = description.colourModel;
     NativeBandCount(description, &request->bandCount);
-    request->outputBands = request->bandCount;
   }
+  request->outputBands = request->bandCount;
   request->reserved68 = 0;
   request->bitsPerSample = display ? 8 : description.bitsPerSample;
   request->sampleType = !display && static_cast<uint32_t>(description.bitsPerSample) > 8 ? 2 : 0;

@@ -52,8 +52,17 @@ static_assert(offsetof(DecodeRequest, reserved1112) == 1112 + kPointerShift);
 
 // Sets every byte to zero, then structSize to 1120.
 void ClearDecodeRequest(DecodeRequest* request);
-// 1 for 0 and 1, 2 for 2 and 3, 4 for 10, otherwise 0.
-int32_t BytesPerSample(int32_t sampleType);
+// 1 for 0 and 1, 2 for 2 and 3, 4 for 10, otherwise 0. Inline: the component uses it too.
+inline int32_t BytesPerSample(int32_t sampleType) {
+  switch (sampleType) {
+    case 0:
+    case 1: return 1;
+    case 2:
+    case 3: return 2;
+    case 10: return 4;
+    default: return 0;
+  }
+}
 // Fills every field but sceneRect, magnification and structSize, for display (8-bit BGR or grey,
 // rows on 4 bytes) or native output.
 void PrepareDecodeRequest(DecodeRequest* request, const ImageDescription& description, bool display);

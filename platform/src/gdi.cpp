@@ -7,7 +7,6 @@
 #include "pixel_blocks.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -19,8 +18,7 @@ struct Section {
   BITMAPINFOHEADER header;  // as created, with biSize 40 and biSizeImage filled in
   DWORD bitfields[3];       // the colour masks of a BI_BITFIELDS bitmap
   LONG stride;
-  void* pixels;
-  std::size_t capacity;     // of the block that holds the pixels
+  posixwin::PixelBlock pixels;
 };
 
 struct Slot {
@@ -127,7 +125,7 @@ int GetBitmapObject(HANDLE object, int size, void* out) {
   record.dsBm.bmWidthBytes = section.stride;
   record.dsBm.bmPlanes = 1;
   record.dsBm.bmBitsPixel = section.header.biBitCount;
-  record.dsBm.bmBits = section.pixels;
+  record.dsBm.bmBits = section.pixels.bytes;
   if (size < static_cast<int>(sizeof(DIBSECTION))) {
     std::memcpy(out, &record.dsBm, sizeof(BITMAP));
     return sizeof(BITMAP);
@@ -149,22 +147,20 @@ extern "C" HBITMAP WINAPI CreateDIBSection(HDC /*dc*/, const BITMAPINFO* info, U
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  const posixwin::PixelBlock block = posixwin::AcquirePixels(layout.header.biSizeImage);
-  layout.pixels = block.bytes;
-  layout.capacity = block.capacity;
+  layout.pixels = posixwin::AcquirePixels(layout.header.biSizeImage);
   HGDIOBJ handle = nullptr;
-  if (layout.pixels != nullptr) {
+  if (layout.pixels.bytes != nullptr) {
     try {
       handle = Insert(layout);
     } catch (const std::bad_alloc&) {
     }
   }
   if (handle == nullptr) {
-    posixwin::ReleasePixels(block);
+    posixwin::ReleasePixels(layout.pixels);
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
-  if (bits != nullptr) *bits = layout.pixels;
+  if (bits != nullptr) *bits = layout.pixels.bytes;
   return static_cast<HBITMAP>(handle);
 }
 
@@ -174,7 +170,7 @@ extern "C" BOOL WINAPI DeleteObject(HGDIOBJ object) {
     const std::lock_guard lock(table_mutex);
     Slot* slot = Lookup(object);
     if (slot == nullptr) return FALSE;
-    block = {slot->section.pixels, slot->section.capacity};
+    block = slot->section.pixels;
     slot->live = false;
     slot->section = {};
     // A slot whose generation would no longer fit its half of a handle is retired, never reused.
