@@ -24,7 +24,8 @@ class GdalPeer final : public Peer {
  public:
   GdalPeer(const std::string& path, bool allCores)
       : allCores_(allCores), buffer_(static_cast<size_t>(OutStride()) * OutHeight()) {
-    GDALAllRegister();
+    static const bool registered = (GDALAllRegister(), true);
+    (void)registered;
     const ThreadsOption threads(allCores_);
     dataset_ = GDALOpenEx(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
     if (dataset_ != nullptr) {

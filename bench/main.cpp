@@ -10,7 +10,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -18,8 +17,9 @@
 #include <thread>
 #include <vector>
 
-namespace vemo_bench {
+namespace {
 
+// "peak resident size ... 123 MiB" from getrusage.
 std::string PeakResident() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -27,9 +27,7 @@ std::string PeakResident() {
          " MiB";
 }
 
-}  // namespace vemo_bench
-
-namespace {
+const std::set<std::string> kParts = {"overhead", "e2e", "scaling", "memory"};
 
 constexpr char kUsage[] =
     "usage: vemo_bench [--quick] [--data DIR] [--parts LIST] [--peers LIST]\n"
@@ -93,7 +91,7 @@ int RunMemoryApart(const vemo_bench::Config& config) {
 int main(int argc, char** argv) {
   vemo_bench::Config config;
   config.dataFolder = VEMO_BENCH_DATA_DIR;
-  std::set<std::string> parts = {"overhead", "e2e", "scaling", "memory"};
+  std::set<std::string> parts = kParts;
   std::string childE2e;
   bool childMemory = false;
   for (int i = 1; i < argc; ++i) {
@@ -122,7 +120,7 @@ int main(int argc, char** argv) {
     }
   }
   for (const std::string& part : parts) {
-    if (part != "overhead" && part != "e2e" && part != "scaling" && part != "memory") {
+    if (!kParts.count(part)) {
       std::fprintf(stderr, "vemo_bench: unknown part '%s'\n\n%s", part.c_str(), kUsage);
       return 2;
     }
@@ -185,6 +183,6 @@ int main(int argc, char** argv) {
     }
     watch.Lap("memory");
   }
-  std::printf("%s\n", vemo_bench::PeakResident().c_str());
+  std::printf("%s\n", PeakResident().c_str());
   return status;
 }

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -52,22 +51,19 @@ std::vector<View> RasterPan(int imageSize, int count) {
 
 }  // namespace
 
-double CacheBoundMiB() {
-  const char* value = std::getenv("VEMO_CACHE_MB");
-  const size_t bytes = vemo::tiles::ParseCacheMiB(value).value_or(vemo::tiles::kDefaultCacheMiB << 20);
-  return static_cast<double>(bytes) / kMiB;
-}
+double CacheBoundMiB() { return static_cast<double>(vemo::tiles::ConfiguredCacheBytes()) / kMiB; }
 
 void RunMemory(const Config& config, const BenchFiles& files) {
   // The library's reads through GDAL also fill GDAL's block cache, bounded on its own.
   const double gdalBound = static_cast<double>(GDALGetCacheMax64()) / kMiB;
-  const double bound = CacheBoundMiB() + gdalBound;
+  const double tileBound = CacheBoundMiB();
+  const double bound = tileBound + gdalBound;
   const double viewMiB = static_cast<double>(OutStride()) * OutHeight() / kMiB;
   const int count = std::max(50, static_cast<int>(2.0 * bound / viewMiB) + 1);
   std::printf("## 4. Memory: the library alone, panning at level 0 in reading order\n\n");
   std::printf("Tile cache bound %.0f MiB plus GDAL's block cache bound %.0f MiB (GDAL_CACHEMAX, as the component "
               "sets it for a host that has not) = %.0f MiB. Up to %d views per file, %.2f MiB of pixels each.\n\n",
-              CacheBoundMiB(), gdalBound, bound, count, viewMiB);
+              tileBound, gdalBound, bound, count, viewMiB);
   if (!ResetPeak()) std::printf("(the peak could not be reset: it includes the set-up)\n\n");
   const double before = StatusMiB("VmRSS");
   Table table({"file", "views", "pixels read MiB", "resident before MiB", "peak resident MiB", "peak - before MiB",

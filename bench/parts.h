@@ -29,8 +29,6 @@ void RunScaling(const Config& config, const BenchFiles& files);
 // The library's peak resident size against its tile cache bound; best in a process of its own.
 void RunMemory(const Config& config, const BenchFiles& files);
 
-// "peak resident size ... 123 MiB" from getrusage.
-std::string PeakResident();
 // The tile cache bound that the component takes from VEMO_CACHE_MB, in MiB.
 double CacheBoundMiB();
 

@@ -12,7 +12,10 @@ namespace vemo_bench {
 
 int FactorOf(int level) { return 1 << -level; }
 
-int OutWidth() { return static_cast<int>(vemo_host::BitmapSizeAt(kViewWidth, kViewHeight, 0).dibWidth); }
+int OutWidth() {
+  static const int width = static_cast<int>(vemo_host::BitmapSizeAt(kViewWidth, kViewHeight, 0).dibWidth);
+  return width;
+}
 
 namespace {
 

@@ -21,9 +21,13 @@ std::optional<std::size_t> ParseCacheMiB(const char* value) {
   return static_cast<std::size_t>(std::strtoull(value, nullptr, 10)) * kMiB;
 }
 
+std::size_t ConfiguredCacheBytes() {
+  return ParseCacheMiB(std::getenv("VEMO_CACHE_MB")).value_or(kDefaultCacheMiB * kMiB);
+}
+
 TileCache& SharedTileCache() {
   static TileCache cache = [] {
-    const std::size_t bound = ParseCacheMiB(std::getenv("VEMO_CACHE_MB")).value_or(kDefaultCacheMiB * kMiB);
+    const std::size_t bound = ConfiguredCacheBytes();
     const auto shards = static_cast<int32_t>(std::clamp<std::size_t>(bound / kMinShardBytes, 1, kMaxShards));
     return TileCache(bound, shards);
   }();

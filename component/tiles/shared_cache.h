@@ -15,6 +15,9 @@ inline constexpr std::size_t kDefaultCacheMiB = 256;
 // default when it is unset, nothing when it is not a plain number.
 std::optional<std::size_t> ParseCacheMiB(const char* value);
 
+// The bound the shared cache takes: VEMO_CACHE_MB's, or the default when that is unusable.
+std::size_t ConfiguredCacheBytes();
+
 // Built on first use, with the bound read from VEMO_CACHE_MB at that moment.
 TileCache& SharedTileCache();
 

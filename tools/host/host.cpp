@@ -13,6 +13,9 @@ ComSession::~ComSession() {
   if (ok()) CoUninitialize();
 }
 
+namespace {
+
+// The UTF-16 form of a UTF-8 string; false when the text is not valid UTF-8.
 bool ToUtf16(const std::string& utf8, std::u16string* out) {
   const int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.c_str(), -1, nullptr, 0);
   if (n <= 0) return false;
@@ -24,6 +27,8 @@ bool ToUtf16(const std::string& utf8, std::u16string* out) {
   *out = std::move(text);
   return true;
 }
+
+}  // namespace
 
 double MagnificationOfLevel(int level) { return level <= 0 ? std::pow(2.0, level) : std::pow(2.0, level - 1); }
 

@@ -17,14 +17,10 @@ class ComSession {
   ComSession(const ComSession&) = delete;
   ComSession& operator=(const ComSession&) = delete;
   bool ok() const { return SUCCEEDED(result_); }
-  HRESULT result() const { return result_; }
 
  private:
   HRESULT result_;
 };
-
-// The UTF-16 form of a UTF-8 string; false when the text is not valid UTF-8.
-bool ToUtf16(const std::string& utf8, std::u16string* out);
 
 // The magnification of a zoom level: 2^level up to level 0, 2^(level-1) from level 1.
 double MagnificationOfLevel(int level);

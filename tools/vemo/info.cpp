@@ -27,14 +27,14 @@ ImageDescription Describe(const std::string& path) {
                               reinterpret_cast<void**>(&opener))) ||
       opener == nullptr) {
     if (opener != nullptr) opener->Release();
-    ThrowOpenFailure(path);
+    vemo_host::ThrowOpenFailure(path);
   }
   IImageSource* source = nullptr;
   const HRESULT opened = opener->Open(path.c_str(), 0, &source);
   opener->Release();
   if (FAILED(opened) || source == nullptr) {
     if (source != nullptr) source->Release();
-    ThrowOpenFailure(path);
+    vemo_host::ThrowOpenFailure(path);
   }
   ImageDescription description{};
   const HRESULT described = source->GetDescription(&description);
@@ -89,7 +89,7 @@ int RunInfo(int argc, char** argv, int first) {
     path = *arg;
   }
   if (path.empty()) throw UsageError("'info' needs a FILE");
-  RequireFile(path);
+  vemo_host::RequireFile(path);
 
   const ImageDescription d = Describe(path);
   std::printf("file:           %s\n", path.c_str());

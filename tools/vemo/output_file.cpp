@@ -9,13 +9,7 @@
 #include <system_error>
 #include <vector>
 
-#ifdef _WIN32
-#include <io.h>
-#define VEMO_UNLINK(path) _unlink(path)
-#else
 #include <unistd.h>
-#define VEMO_UNLINK(path) unlink(path)
-#endif
 
 namespace vemo_cli {
 
@@ -28,17 +22,14 @@ char g_pending[kMaxPending][4096];
 volatile std::sig_atomic_t g_pendingCount = 0;
 
 extern "C" void RemovePendingAndDie(int signal) {
-  for (int i = 0; i < g_pendingCount; ++i) VEMO_UNLINK(g_pending[i]);
+  for (int i = 0; i < g_pendingCount; ++i) unlink(g_pending[i]);
   std::signal(signal, SIG_DFL);
   std::raise(signal);
 }
 
 void SetPending(const std::vector<std::string>& paths) {
   static const bool installed = [] {
-    for (const int signal : {SIGINT, SIGTERM}) std::signal(signal, RemovePendingAndDie);
-#ifndef _WIN32
-    std::signal(SIGHUP, RemovePendingAndDie);
-#endif
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, RemovePendingAndDie);
     return true;
   }();
   (void)installed;

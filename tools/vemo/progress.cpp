@@ -3,20 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 
-#ifdef _WIN32
-#include <io.h>
-#define VEMO_ISATTY(fd) _isatty(fd)
-#define VEMO_FILENO(f) _fileno(f)
-#else
 #include <unistd.h>
-#define VEMO_ISATTY(fd) isatty(fd)
-#define VEMO_FILENO(f) fileno(f)
-#endif
 
 namespace vemo_cli {
 
 ProgressBar::ProgressBar(std::string label)
-    : label_(std::move(label)), terminal_(VEMO_ISATTY(VEMO_FILENO(stderr)) != 0) {}
+    : label_(std::move(label)), terminal_(isatty(fileno(stderr)) != 0) {}
 
 ProgressBar::~ProgressBar() {
   if (terminal_ && shown_ >= 0) std::fputc('\n', stderr);

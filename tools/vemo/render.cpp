@@ -76,7 +76,7 @@ int RunRender(int argc, char** argv, int first) {
   const ImageFormat format = FormatOf(o.output);
 
   vemo_host::Reader reader;
-  OpenImage(reader, o.file);
+  vemo_host::OpenImage(reader, o.file);
   const Rect rect = o.rect.value_or(Rect{0, 0, reader.width(), reader.height()});
   if (rect.width < 1 || rect.height < 1) throw RunError(o.file + ": the image is empty");
   const int level = o.level.value_or(FitLevel(rect));

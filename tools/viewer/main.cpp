@@ -1,6 +1,7 @@
 // `vemo-view`: a desktop viewer host of the library. It reaches images only through the
 // library's eight exports, and draws each frame from one GetBitmap of exactly what is visible.
 #include "host.h"
+#include "open_image.h"
 #include "options.h"
 #include "snapshot.h"
 #include "view_state.h"
@@ -17,22 +18,6 @@ namespace {
 
 using vemo_viewer::Options;
 using vemo_viewer::ViewState;
-
-// Opens the file, or says whether the file or the decoding component is at fault.
-void Open(vemo_host::Reader& reader, const std::string& path) {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) {
-    throw std::runtime_error(path + (std::filesystem::exists(path, error) ? ": not a regular file" : ": no such file"));
-  }
-  if (!reader.valid()) throw std::bad_alloc();
-  if (reader.Load(path)) return;
-  const HRESULT probe = vemo_host::ProbeComponent();
-  if (SUCCEEDED(probe)) throw std::runtime_error(path + ": not an image that the decoding component can read");
-  char code[16];
-  std::snprintf(code, sizeof code, "%08X", static_cast<unsigned>(probe));
-  throw std::runtime_error(std::string("the decoding component is not registered or does not load (error 0x") + code +
-                           "): build it beside the library");
-}
 
 // The fitted view, then whatever the command line fixes.
 ViewState FirstView(const vemo_host::Reader& reader, const Options& o) {
@@ -57,7 +42,7 @@ int Run(int argc, char** argv) {
   const vemo_host::ComSession com;
   if (!com.ok()) throw std::runtime_error("COM could not be initialised on this thread");
   vemo_host::Reader reader;
-  Open(reader, o.file);
+  vemo_host::OpenImage(reader, o.file);
   if (reader.width() < 1 || reader.height() < 1) throw std::runtime_error(o.file + ": the image is empty");
   const ViewState view = FirstView(reader, o);
   if (o.snapshot) {
