@@ -84,7 +84,7 @@ std::unique_ptr<Jp2File> OpenJp2File(const char* path) {
   if (file->fd < 0 || fstat(file->fd, &status) != 0 || !S_ISREG(status.st_mode)) return nullptr;
   file->size = static_cast<uint64_t>(status.st_size);
   unsigned char head[12];
-  if (pread(file->fd, head, sizeof head, 0) != static_cast<ssize_t>(sizeof head)) return nullptr;
+  if (!ReadAt(file->fd, 0, head, sizeof head)) return nullptr;
   file->layout.format = SniffFormat(head, sizeof head);
   if (file->layout.format == OPJ_CODEC_UNKNOWN) return nullptr;
   {

@@ -1,9 +1,8 @@
 #include "jp2_index.h"
 
-#include <unistd.h>
+#include "jp2_stream.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <new>
 
@@ -11,19 +10,6 @@ namespace vemo::jp2 {
 namespace {
 
 constexpr uint16_t kSoc = 0xFF4F, kSot = 0xFF90, kEoc = 0xFFD9, kTlm = 0xFF55, kPlm = 0xFF57, kPpm = 0xFF60;
-
-bool ReadAt(int fd, uint64_t offset, void* out, std::size_t bytes) {
-  auto* p = static_cast<unsigned char*>(out);
-  while (bytes > 0) {
-    const ssize_t got = pread(fd, p, bytes, static_cast<off_t>(offset));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    p += got;
-    offset += static_cast<uint64_t>(got);
-    bytes -= static_cast<std::size_t>(got);
-  }
-  return true;
-}
 
 uint64_t BigEndian(const unsigned char* p, int bytes) {
   uint64_t v = 0;
@@ -108,18 +94,18 @@ struct Piece {
   uint64_t length = 0;
 };
 
-struct TileCursor {
-  int fd;
+struct TileCursor : StreamCursor {
+  int fd = -1;
   std::vector<Piece> pieces;
   std::vector<uint64_t> starts;   // where each piece begins in the stream
-  uint64_t size = 0;
-  uint64_t position = 0;
 };
+
+TileCursor* AsTile(void* user) { return static_cast<TileCursor*>(static_cast<StreamCursor*>(user)); }
 
 const unsigned char kEndMarker[2] = {0xFF, 0xD9};
 
 OPJ_SIZE_T ReadPieces(void* buffer, OPJ_SIZE_T bytes, void* user) {
-  auto* c = static_cast<TileCursor*>(user);
+  TileCursor* c = AsTile(user);
   if (c->position >= c->size) return static_cast<OPJ_SIZE_T>(-1);
   auto* out = static_cast<unsigned char*>(buffer);
   OPJ_SIZE_T done = 0;
@@ -141,28 +127,14 @@ OPJ_SIZE_T ReadPieces(void* buffer, OPJ_SIZE_T bytes, void* user) {
   return done > 0 ? done : static_cast<OPJ_SIZE_T>(-1);
 }
 
-OPJ_OFF_T SkipPieces(OPJ_OFF_T bytes, void* user) {
-  auto* c = static_cast<TileCursor*>(user);
-  const auto target = static_cast<int64_t>(c->position) + bytes;
-  if (target < 0) return -1;
-  c->position = static_cast<uint64_t>(target);
-  return bytes;
-}
-
-OPJ_BOOL SeekPieces(OPJ_OFF_T position, void* user) {
-  auto* c = static_cast<TileCursor*>(user);
-  if (position < 0 || static_cast<uint64_t>(position) > c->size) return OPJ_FALSE;
-  c->position = static_cast<uint64_t>(position);
-  return OPJ_TRUE;
-}
-
-void FreePieces(void* user) { delete static_cast<TileCursor*>(user); }
+void FreePieces(void* user) { delete AsTile(user); }
 
 }  // namespace
 
 opj_stream_t* NewTileStream(int fd, const Jp2Index& index, const std::vector<int32_t>& tiles) {
-  auto* cursor = new (std::nothrow) TileCursor{fd, {}, {}};
+  auto* cursor = new (std::nothrow) TileCursor;
   if (cursor == nullptr) return nullptr;
+  cursor->fd = fd;
   try {
     cursor->pieces.push_back({index.head.data(), 0, index.head.size()});
     for (int32_t t : tiles) {
@@ -180,17 +152,7 @@ opj_stream_t* NewTileStream(int fd, const Jp2Index& index, const std::vector<int
     return nullptr;
   }
   // Tile data is read straight into OpenJPEG's memory; the buffer serves headers only.
-  opj_stream_t* stream = opj_stream_create(1024, OPJ_TRUE);
-  if (stream == nullptr) {
-    delete cursor;
-    return nullptr;
-  }
-  opj_stream_set_user_data(stream, cursor, FreePieces);
-  opj_stream_set_user_data_length(stream, cursor->size);
-  opj_stream_set_read_function(stream, ReadPieces);
-  opj_stream_set_skip_function(stream, SkipPieces);
-  opj_stream_set_seek_function(stream, SeekPieces);
-  return stream;
+  return NewCursorStream(cursor, ReadPieces, FreePieces);
 }
 
 }  // namespace vemo::jp2

@@ -14,14 +14,14 @@ namespace {
 // time it takes with 32 KiB.
 constexpr OPJ_SIZE_T kChunkBytes = 1024;
 
-struct FileCursor {
-  int fd;
-  uint64_t size;
-  uint64_t position = 0;
+struct FileCursor : StreamCursor {
+  int fd = -1;
 };
 
+FileCursor* AsFile(void* user) { return static_cast<FileCursor*>(static_cast<StreamCursor*>(user)); }
+
 OPJ_SIZE_T Read(void* buffer, OPJ_SIZE_T bytes, void* user) {
-  auto* cursor = static_cast<FileCursor*>(user);
+  FileCursor* cursor = AsFile(user);
   if (cursor->position >= cursor->size) return static_cast<OPJ_SIZE_T>(-1);
   ssize_t got;
   do {
@@ -32,39 +32,58 @@ OPJ_SIZE_T Read(void* buffer, OPJ_SIZE_T bytes, void* user) {
   return static_cast<OPJ_SIZE_T>(got);
 }
 
+void FreeFile(void* user) { delete AsFile(user); }
+
 OPJ_OFF_T Skip(OPJ_OFF_T bytes, void* user) {
-  auto* cursor = static_cast<FileCursor*>(user);
+  auto* cursor = static_cast<StreamCursor*>(user);
   const auto target = static_cast<int64_t>(cursor->position) + bytes;
-  if (bytes < 0 && target < 0) return -1;
+  if (target < 0) return -1;
   cursor->position = static_cast<uint64_t>(target);
   return bytes;
 }
 
 OPJ_BOOL Seek(OPJ_OFF_T position, void* user) {
-  auto* cursor = static_cast<FileCursor*>(user);
+  auto* cursor = static_cast<StreamCursor*>(user);
   if (position < 0 || static_cast<uint64_t>(position) > cursor->size) return OPJ_FALSE;
   cursor->position = static_cast<uint64_t>(position);
   return OPJ_TRUE;
 }
 
-void Free(void* user) { delete static_cast<FileCursor*>(user); }
-
 }  // namespace
 
-opj_stream_t* NewFileStream(int fd, uint64_t size) {
-  auto* cursor = new (std::nothrow) FileCursor{fd, size};
-  if (cursor == nullptr) return nullptr;
+bool ReadAt(int fd, uint64_t offset, void* out, std::size_t bytes) {
+  auto* p = static_cast<unsigned char*>(out);
+  while (bytes > 0) {
+    const ssize_t got = pread(fd, p, bytes, static_cast<off_t>(offset));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    p += got;
+    offset += static_cast<uint64_t>(got);
+    bytes -= static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+opj_stream_t* NewCursorStream(StreamCursor* cursor, opj_stream_read_fn read, opj_stream_free_user_data_fn release) {
   opj_stream_t* stream = opj_stream_create(kChunkBytes, OPJ_TRUE);
   if (stream == nullptr) {
-    delete cursor;
+    release(cursor);
     return nullptr;
   }
-  opj_stream_set_user_data(stream, cursor, Free);
-  opj_stream_set_user_data_length(stream, size);
-  opj_stream_set_read_function(stream, Read);
+  opj_stream_set_user_data(stream, cursor, release);
+  opj_stream_set_user_data_length(stream, cursor->size);
+  opj_stream_set_read_function(stream, read);
   opj_stream_set_skip_function(stream, Skip);
   opj_stream_set_seek_function(stream, Seek);
   return stream;
+}
+
+opj_stream_t* NewFileStream(int fd, uint64_t size) {
+  auto* cursor = new (std::nothrow) FileCursor;
+  if (cursor == nullptr) return nullptr;
+  cursor->fd = fd;
+  cursor->size = size;
+  return NewCursorStream(cursor, Read, FreeFile);
 }
 
 }  // namespace vemo::jp2

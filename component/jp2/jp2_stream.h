@@ -4,9 +4,23 @@
 
 #include <openjpeg.h>
 
+#include <cstddef>
 #include <cstdint>
 
 namespace vemo::jp2 {
+
+// Reads exactly `bytes` at `offset` of the file open as `fd`; false at its end or on an error.
+bool ReadAt(int fd, uint64_t offset, void* out, std::size_t bytes);
+
+// Where a stream stands in the bytes it serves: the first part of every stream's user data.
+struct StreamCursor {
+  uint64_t size = 0;
+  uint64_t position = 0;
+};
+
+// A stream over `cursor`'s bytes that reads with `read`, skips and seeks by moving the cursor,
+// and frees the cursor with `release`; null, with the cursor released, when memory is short.
+opj_stream_t* NewCursorStream(StreamCursor* cursor, opj_stream_read_fn read, opj_stream_free_user_data_fn release);
 
 // A stream over the `size` bytes of the file open as `fd`, or null when memory is short.
 opj_stream_t* NewFileStream(int fd, uint64_t size);

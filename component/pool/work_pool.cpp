@@ -43,18 +43,21 @@ WorkPool::~WorkPool() {
 }
 
 void WorkPool::Run(std::size_t count, const Item& item) {
+  // A single item, or no workers to share with: the caller runs it all, touching no lock.
+  if (count == 1 || threads_.empty()) {
+    for (std::size_t i = 0; i < count; ++i) item(i);
+    return;
+  }
   if (count == 0) return;
   auto batch = std::make_shared<Batch>();
   batch->item = &item;
   batch->count = count;
-  if (count > 1 && !threads_.empty()) {
-    {
-      std::lock_guard<std::mutex> hold(lock_);
-      open_.push_back(batch);
-    }
-    const std::size_t helpers = std::min<std::size_t>(count - 1, threads_.size());
-    for (std::size_t i = 0; i < helpers; ++i) wake_.notify_one();
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    open_.push_back(batch);
   }
+  const std::size_t helpers = std::min<std::size_t>(count - 1, threads_.size());
+  for (std::size_t i = 0; i < helpers; ++i) wake_.notify_one();
   batch->Work();
   {
     std::lock_guard<std::mutex> hold(lock_);

@@ -37,22 +37,6 @@ AxisMap MapAxis(double start, double step, int32_t outputs, int32_t size) {
   return map;
 }
 
-LevelRange ReadRange(const AxisMap& map, Filter filter) {
-  if (map.count == 0) return {};
-  const int32_t a = map.first, b = map.first + map.count - 1;
-  switch (filter) {
-    case Filter::Nearest:
-      return {ClampIndex(Centre(map, a), map.size), ClampIndex(Centre(map, b), map.size) + 1};
-    case Filter::Bilinear:
-      return {ClampIndex(Centre(map, a) - 0.5, map.size), std::min(map.size, ClampIndex(Centre(map, b) - 0.5, map.size) + 2)};
-    case Filter::Area:
-      return {ClampIndex(std::floor(Low(map, a)), map.size),
-              std::max(ClampIndex(std::floor(Low(map, a)), map.size) + 1,
-                       std::min(map.size, static_cast<int32_t>(std::ceil(High(map, b)))))};
-  }
-  return {};
-}
-
 std::vector<int32_t> NearestTaps(const AxisMap& map) {
   std::vector<int32_t> taps(static_cast<std::size_t>(map.count));
   for (int32_t k = 0; k < map.count; ++k) taps[k] = ClampIndex(std::floor(Centre(map, map.first + k)), map.size);

@@ -27,7 +27,6 @@ struct LevelRange {
   int32_t lo = 0;
   int32_t hi = 0;
 };
-LevelRange ReadRange(const AxisMap& map, Filter filter);
 
 // Per mapped output (index i - first): the level pixel it shows.
 std::vector<int32_t> NearestTaps(const AxisMap& map);

@@ -39,6 +39,18 @@ void RunKernel(const ResamplePlan& plan, const Mosaic& mosaic, const Output& out
   }
 }
 
+LevelRange ReadOf(const std::vector<int32_t>& nearest) {
+  return nearest.empty() ? LevelRange{} : LevelRange{nearest.front(), nearest.back() + 1};
+}
+
+LevelRange ReadOf(const LinearTaps& taps) {
+  return taps.lo.empty() ? LevelRange{} : LevelRange{taps.lo.front(), taps.hi.back() + 1};
+}
+
+LevelRange ReadOf(const AreaTaps& taps) {
+  return taps.first.empty() ? LevelRange{} : LevelRange{taps.first.front(), taps.first.back() + taps.count.back()};
+}
+
 }  // namespace
 
 ResamplePlan PlanResample(const AxisMap& x, const AxisMap& y, Filter filter) {
@@ -46,12 +58,13 @@ ResamplePlan PlanResample(const AxisMap& x, const AxisMap& y, Filter filter) {
   plan.x = x;
   plan.y = y;
   plan.filter = filter;
-  plan.xRead = ReadRange(x, filter);
-  plan.yRead = ReadRange(y, filter);
+  // Taps never fall along an axis, so the first and the last bound what the plan reads.
   switch (filter) {
     case Filter::Nearest:
       plan.xNearest = NearestTaps(x);
       plan.yNearest = NearestTaps(y);
+      plan.xRead = ReadOf(plan.xNearest);
+      plan.yRead = ReadOf(plan.yNearest);
       plan.contiguous = true;
       for (std::size_t k = 1; k < plan.xNearest.size(); ++k) {
         if (plan.xNearest[k] != plan.xNearest[0] + static_cast<int32_t>(k)) plan.contiguous = false;
@@ -60,10 +73,14 @@ ResamplePlan PlanResample(const AxisMap& x, const AxisMap& y, Filter filter) {
     case Filter::Bilinear:
       plan.xLinear = BilinearTaps(x);
       plan.yLinear = BilinearTaps(y);
+      plan.xRead = ReadOf(plan.xLinear);
+      plan.yRead = ReadOf(plan.yLinear);
       break;
     case Filter::Area:
       plan.xArea = AverageTaps(x);
       plan.yArea = AverageTaps(y);
+      plan.xRead = ReadOf(plan.xArea);
+      plan.yRead = ReadOf(plan.yArea);
       plan.wholeBox = IsWholeBox(x) && IsWholeBox(y);
       break;
   }

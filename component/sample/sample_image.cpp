@@ -1,5 +1,6 @@
 #include "sample_image.h"
 
+#include "pool/work_pool.h"
 #include "sample_pattern.h"
 
 #include <cpl_conv.h>
@@ -12,7 +13,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <future>
-#include <thread>
 #include <vector>
 
 namespace vemo::sample {
@@ -22,16 +22,15 @@ constexpr int kTile = 256;
 // Of the progress, the share spent writing full resolution; overviews take the rest.
 constexpr double kFullShare = 0.7;
 
-// Renders one strip of tile rows with all cores.
+// Renders one strip of tile rows on the process's worker pool.
 std::vector<uint8_t> RenderStrip(int size, int y0, int rows) {
   std::vector<uint8_t> rgb(static_cast<size_t>(size) * rows * 3);
-  const int workers = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, rows);
-  std::vector<std::thread> threads;
-  for (int w = 0; w < workers; ++w) {
-    const int r0 = rows * w / workers, r1 = rows * (w + 1) / workers;
-    threads.emplace_back([&, r0, r1] { RenderSampleRows(size, y0 + r0, r1 - r0, rgb.data() + static_cast<size_t>(r0) * size * 3); });
-  }
-  for (std::thread& t : threads) t.join();
+  pool::WorkPool& pool = pool::SharedPool();
+  const int parts = std::clamp(pool.Workers() + 1, 1, rows);
+  pool.Run(static_cast<size_t>(parts), [&](size_t k) {
+    const int r0 = rows * static_cast<int>(k) / parts, r1 = rows * (static_cast<int>(k) + 1) / parts;
+    RenderSampleRows(size, y0 + r0, r1 - r0, rgb.data() + static_cast<size_t>(r0) * size * 3);
+  });
   return rgb;
 }
 
