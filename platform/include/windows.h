@@ -5,3 +5,4 @@
 #include "posixwin/com.h"
 #include "posixwin/gdi.h"
 #include "posixwin/nls.h"
+#include "posixwin/sync.h"
