@@ -7,11 +7,16 @@
 
 class AnsiPath {
  public:
-  // A null path, one longer than 0x3FFFFFFF units, or one the code page cannot take gives a
-  // null result; Open then decides what a null path means.
+  // A null path, one longer than 0x3FFFFFFF units, or one whose conversion fails gives a null
+  // result; Open then decides what a null path means.
   explicit AnsiPath(const WCHAR* path);
   const char* get() const { return buffer_.get(); }
+  // False when the code page cannot represent the path: the conversion put a default character
+  // or a best-fit look-alike (a fullwidth A as a plain A, a lone surrogate as U+FFFD) in place of
+  // one of its characters, so the bytes name some other file. Such a path must not be opened.
+  bool faithful() const { return faithful_; }
 
  private:
   std::unique_ptr<char[]> buffer_;
+  bool faithful_ = true;
 };

@@ -6,7 +6,7 @@
 #include "exports/ansi_path.h"
 #include "exports/reader_handle.h"
 
-#include <cstdlib>
+#include <utility>
 
 #ifdef _WIN32
 BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID) { return TRUE; }
@@ -14,21 +14,12 @@ BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID) { return TRUE; }
 
 extern "C" {
 
-VEMO_EXPORT ReaderHandle WINAPI VemoReaderCreate(void) {
-  auto** cell = static_cast<IImageSource**>(std::malloc(sizeof(IImageSource*)));
-  if (cell == nullptr) return nullptr;
-  *cell = nullptr;
-  return cell;
-}
+VEMO_EXPORT ReaderHandle WINAPI VemoReaderCreate(void) { return CreateReaderHandle(); }
 
-VEMO_EXPORT void WINAPI VemoReaderDestroy(ReaderHandle handle) {
-  if (handle == nullptr) return;
-  if (IImageSource* source = *ReaderCell(handle)) source->Release();
-  std::free(handle);
-}
+VEMO_EXPORT void WINAPI VemoReaderDestroy(ReaderHandle handle) { DestroyReaderHandle(handle); }
 
 VEMO_EXPORT int WINAPI LoadFile(ReaderHandle handle, const WCHAR* path) {
-  if (handle == nullptr) return 0;
+  if (!ReaderHandleIsLive(handle)) return 0;
   IImageOpener* opener = nullptr;
   const HRESULT created = CoCreateInstance(CLSID_ImageOpener, nullptr, CLSCTX_INPROC_SERVER, IID_IImageOpener,
                                            reinterpret_cast<void**>(&opener));
@@ -37,6 +28,11 @@ VEMO_EXPORT int WINAPI LoadFile(ReaderHandle handle, const WCHAR* path) {
     return 0;
   }
   const AnsiPath ansi(path);
+  // A path the code page could only approximate names another file, which must not be opened.
+  if (!ansi.faithful()) {
+    opener->Release();
+    return 0;
+  }
   // The new image is opened beside the old one, so that a failed open keeps the handle's image
   // and a successful one does not leak it.
   IImageSource* opened = nullptr;
@@ -45,13 +41,13 @@ VEMO_EXPORT int WINAPI LoadFile(ReaderHandle handle, const WCHAR* path) {
   // A pointer left behind by a failed Open breaks the component's contract and is not trusted
   // with a Release.
   if (FAILED(result) || opened == nullptr) return 0;
-  IImageSource** cell = ReaderCell(handle);
-  if (IImageSource* previous = *cell) previous->Release();
-  *cell = opened;
-  return 1;
+  ImageRef image = AdoptImage(opened);
+  // Calls still working on the previous image hold references of their own to it; a handle
+  // destroyed meanwhile takes no image.
+  return image != nullptr && ReplaceReaderImage(handle, std::move(image)) ? 1 : 0;
 }
 
-VEMO_EXPORT int WINAPI IsFileLoaded(ReaderHandle handle) { return ReaderSource(handle) != nullptr ? 1 : 0; }
+VEMO_EXPORT int WINAPI IsFileLoaded(ReaderHandle handle) { return ReaderImage(handle) != nullptr ? 1 : 0; }
 
 }  // extern "C"
 
@@ -60,8 +56,8 @@ namespace {
 // the component failed to fill, gives an empty one.
 ImageDescription DescribeImage(ReaderHandle handle) {
   ImageDescription description{};
-  IImageSource* source = ReaderSource(handle);
-  if (source == nullptr || FAILED(source->GetDescription(&description))) return ImageDescription{};
+  const ImageRef image = ReaderImage(handle);
+  if (image == nullptr || FAILED(image->GetDescription(&description))) return ImageDescription{};
   return description;
 }
 }  // namespace

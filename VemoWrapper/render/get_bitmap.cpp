@@ -54,7 +54,10 @@ int32_t AlignUp(int32_t value, int32_t alignment) {
 extern "C" VEMO_EXPORT HBITMAP WINAPI GetBitmap(ReaderHandle handle, int x, int y, int width, int height,
                                                 int level) {
   WriteTrace("Log.txt", "EnterGetBitmap");
-  IImageSource* source = ReaderSource(handle);
+  // A reference of this call's own: the image stays whole until the call ends, whatever another
+  // thread loads into the handle or destroys meanwhile.
+  const ImageRef image = ReaderImage(handle);
+  IImageSource* source = image.get();
   if (source == nullptr) return nullptr;
 
   ImageView view;

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include <unistd.h>
+
 // One reference-counted COM object answering IUnknown and one interface of its own.
 template <typename Interface>
 class ComObject : public Interface {
@@ -37,7 +39,8 @@ class ComObject : public Interface {
 
 class FakeComponent::Source final : public ComObject<IImageSource> {
  public:
-  explicit Source(FakeComponent* owner) : ComObject(IID_IImageSource, &owner->live_), owner_(owner) {}
+  Source(FakeComponent* owner, std::optional<ImageDescription> own)
+      : ComObject(IID_IImageSource, &owner->live_), owner_(owner), own_(own) {}
 
   HRESULT STDMETHODCALLTYPE GetDescription(ImageDescription* description) override {
     {
@@ -45,7 +48,7 @@ class FakeComponent::Source final : public ComObject<IImageSource> {
       ++owner_->record_.describes;
     }
     if (description == nullptr) return E_POINTER;
-    if (SUCCEEDED(owner_->behaviour.describeResult)) *description = owner_->behaviour.description;
+    if (SUCCEEDED(owner_->behaviour.describeResult)) *description = own_.value_or(owner_->behaviour.description);
     return owner_->behaviour.describeResult;
   }
 
@@ -54,6 +57,9 @@ class FakeComponent::Source final : public ComObject<IImageSource> {
       std::lock_guard lock(owner_->mutex_);
       owner_->record_.decodes.push_back(*request);
       owner_->record_.decodeArguments.emplace_back(mode, reserved);
+      if (own_ && request->outputBands != (own_->colourModel == ColourModelGrey ? 1 : 3)) {
+        ++owner_->record_.foreignDecodes;
+      }
     }
     if (FAILED(owner_->behaviour.decodeResult)) return owner_->behaviour.decodeResult;
     if (owner_->behaviour.fill) {
@@ -66,6 +72,7 @@ class FakeComponent::Source final : public ComObject<IImageSource> {
 
  private:
   FakeComponent* owner_;
+  const std::optional<ImageDescription> own_;
 };
 
 class FakeComponent::Opener final : public ComObject<IImageOpener> {
@@ -78,8 +85,15 @@ class FakeComponent::Opener final : public ComObject<IImageOpener> {
       owner_->record_.openedPaths.push_back(path ? std::optional<std::string>(path) : std::nullopt);
     }
     if (source == nullptr) return E_POINTER;
+    if (owner_->behaviour.openOnlyExistingFiles && (path == nullptr || access(path, F_OK) != 0)) {
+      return STG_E_FILENOTFOUND;
+    }
     if (SUCCEEDED(owner_->behaviour.openResult) && owner_->behaviour.openGivesSource) {
-      *source = new Source(owner_);
+      std::optional<ImageDescription> own;
+      for (const auto& [name, description] : owner_->behaviour.imagesByPath) {
+        if (path != nullptr && name == path) own = description;
+      }
+      *source = new Source(owner_, own);
     }
     return owner_->behaviour.openResult;
   }

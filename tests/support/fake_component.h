@@ -10,6 +10,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -20,8 +21,12 @@ class FakeComponent {
     HRESULT createResult = S_OK;        // of IClassFactory::CreateInstance
     HRESULT openResult = S_OK;
     bool openGivesSource = true;        // Open writes a source pointer on success
+    bool openOnlyExistingFiles = false; // Open fails for a path that names no file
     HRESULT describeResult = S_OK;
-    ImageDescription description{};
+    ImageDescription description{};     // of every source opened by a path not listed below
+    // Sources opened by these paths keep their own description for life, and count the decodes
+    // prepared for another image (see Record::foreignDecodes).
+    std::vector<std::pair<std::string, ImageDescription>> imagesByPath;
     HRESULT decodeResult = S_OK;
     // Fills the buffer of a decode; by default each byte of row r, byte b is (r * 7 + b) & 0xFF.
     std::function<void(DecodeRequest&)> fill;
@@ -34,6 +39,8 @@ class FakeComponent {
     int describes = 0;
     std::vector<DecodeRequest> decodes;  // copies of each request as Decode received it
     std::vector<std::pair<int32_t, int32_t>> decodeArguments;
+    // Decodes that a source of imagesByPath received with the display bands of another image.
+    int foreignDecodes = 0;
   };
 
   FakeComponent();

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <string>
 #include <thread>
 
@@ -29,6 +31,54 @@ TEST_F(ReaderTest, NewHandleIsEmptyAndDestroyingItCallsNothing) {
   handle = nullptr;
   EXPECT_EQ(component.record().creates, 0);
   EXPECT_EQ(component.record().describes, 0);
+}
+
+// Handles are made again in the room of destroyed ones: a new one must not inherit the image
+// of the one before.
+TEST_F(ReaderTest, NewHandleAfterLoadedOnesWereDestroyedIsEmpty) {
+  for (int round = 0; round < 3; ++round) {
+    ReaderHandle loaded[4];
+    for (ReaderHandle& h : loaded) {
+      h = VemoReaderCreate();
+      ASSERT_EQ(LoadFile(h, u"a.tif"), 1);
+    }
+    for (ReaderHandle h : loaded) VemoReaderDestroy(h);
+    EXPECT_EQ(component.liveObjects(), 0) << round;
+    ReaderHandle fresh = VemoReaderCreate();
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(IsFileLoaded(fresh), 0) << round;
+    EXPECT_EQ(GetWidth(fresh), 0) << round;
+    VemoReaderDestroy(fresh);
+  }
+}
+
+// A destroyed handle is refused, also once its room holds a new handle, and so is a value that
+// no VemoReaderCreate gave: none reaches an image or the component.
+TEST_F(ReaderTest, DestroyedAndForgedHandlesAreRefused) {
+  component.behaviour.description = MakeDescription(800, 500);
+  ReaderHandle stale = VemoReaderCreate();
+  ASSERT_EQ(LoadFile(stale, u"a.tif"), 1);
+  VemoReaderDestroy(stale);
+  ReaderHandle successor = VemoReaderCreate();
+  ASSERT_EQ(LoadFile(successor, u"b.tif"), 1);
+  const int describes = component.record().describes;
+  const size_t opens = component.record().openedPaths.size();
+  int forgedCell = 0;
+  const ReaderHandle refused[] = {stale, &forgedCell, reinterpret_cast<ReaderHandle>(~uintptr_t{0})};
+  for (ReaderHandle h : refused) {
+    EXPECT_EQ(IsFileLoaded(h), 0);
+    EXPECT_EQ(GetWidth(h), 0);
+    EXPECT_EQ(GetHeight(h), 0);
+    EXPECT_EQ(GetBitmap(h, 0, 0, 8, 8, 0), nullptr);
+    EXPECT_EQ(LoadFile(h, u"c.tif"), 0);
+    VemoReaderDestroy(h);
+  }
+  EXPECT_EQ(component.record().describes, describes);
+  EXPECT_EQ(component.record().openedPaths.size(), opens);
+  EXPECT_EQ(IsFileLoaded(successor), 1);
+  EXPECT_EQ(GetWidth(successor), 800);
+  VemoReaderDestroy(successor);
+  EXPECT_EQ(component.liveObjects(), 0);
 }
 
 TEST_F(ReaderTest, NullHandleIsRefusedEverywhere) {
@@ -64,6 +114,8 @@ TEST_F(ReaderTest, PathsReachOpenInTheAnsiCodePage) {
       "plain/ascii.jp2",
       "/data/χάρτης/地図/🗺️.tif",  // Greek, CJK and an emoji outside the basic plane
       std::string(258, 'p') + "x",  // 259 units
+      // 11 CJK characters take 33 bytes and the terminator one more: more than 2 bytes a unit.
+      "\u5730\u56f3\u753b\u50cf\u6771\u4eac\u5927\u962a\u4eac\u90fd\u99c5",
   };
   for (const std::string& path : cases) EXPECT_EQ(Load(path), 1) << path;
   const auto record = component.record();
@@ -71,16 +123,35 @@ TEST_F(ReaderTest, PathsReachOpenInTheAnsiCodePage) {
   for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(record.openedPaths[i], cases[i]);
 }
 
-TEST_F(ReaderTest, NullAndUnconvertiblePathsReachOpenAsNull) {
+TEST_F(ReaderTest, NullPathReachesOpenAsNull) {
   component.behaviour.openResult = E_INVALIDARG;
   EXPECT_EQ(LoadFile(handle, nullptr), 0);
-  const char16_t loneSurrogate[] = {u'a', 0xD800, u'b', 0};
-  // The ANSI code page takes a lone surrogate as U+FFFD, so this one still converts.
-  EXPECT_EQ(LoadFile(handle, loneSurrogate), 0);
   const auto record = component.record();
-  ASSERT_EQ(record.openedPaths.size(), 2u);
+  ASSERT_EQ(record.openedPaths.size(), 1u);
   EXPECT_FALSE(record.openedPaths[0].has_value());
-  EXPECT_EQ(record.openedPaths[1], "a\xEF\xBF\xBD" "b");
+}
+
+// A path the ANSI code page cannot represent would reach Open with a stand-in character in its
+// place: the name of another file, which exists here. It is refused before Open, and the handle
+// keeps the image it had.
+TEST_F(ReaderTest, PathsTheCodePageCannotRepresentAreNotOpened) {
+  component.behaviour.openOnlyExistingFiles = true;
+  const std::u16string dir = Utf16(::testing::TempDir());
+  const std::u16string standIn = dir + u"a\uFFFD" u"b";  // what U+FFFD would name
+  const std::string standInBytes = ::testing::TempDir() + "a\xEF\xBF\xBD" "b";
+  FILE* file = std::fopen(standInBytes.c_str(), "w");
+  ASSERT_NE(file, nullptr);
+  std::fclose(file);
+  ASSERT_EQ(LoadFile(handle, standIn.c_str()), 1);  // the file is there under its own name
+  const std::u16string cases[] = {
+      dir + u"a\xD800" u"b",  // a lone high surrogate
+      dir + u"a\xDC00" u"b",  // a lone low surrogate
+  };
+  for (const std::u16string& path : cases) EXPECT_EQ(LoadFile(handle, path.c_str()), 0);
+  std::remove(standInBytes.c_str());
+  EXPECT_EQ(component.record().openedPaths.size(), 1u);
+  EXPECT_EQ(IsFileLoaded(handle), 1);
+  EXPECT_EQ(component.liveObjects(), 1);  // the openers were released
 }
 
 TEST(LoadFileTest, FailedOpensLeaveTheHandleEmpty) {
