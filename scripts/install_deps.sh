@@ -7,6 +7,7 @@ packages=(
   libgdal-dev gdal-bin libopenjp2-7-dev libtiff-dev libpng-dev libvips-dev
   libsdl2-dev xvfb xdotool x11-apps netpbm
   g++-multilib
+  clang libclang-rt-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a fresh machine and runs every test: the normal build, the same tests under
 # AddressSanitizer and UndefinedBehaviorSanitizer, the concurrency tests under ThreadSanitizer,
-# the 32-bit record layout, and the Windows DLL under Wine.
+# the 32-bit record layout, the fuzz targets for a short while, and the Windows DLL under Wine.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -44,6 +44,8 @@ step "tests (ASan+UBSan)" run_ctest "$out/asan"
 step "build (TSan)" scripts/build.sh "$out/tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVEMO_SANITIZE=thread -DVEMO_BUILD_BENCH=OFF -DVEMO_BUILD_TOOLS=OFF
 step "concurrency tests (TSan)" run_ctest "$out/tsan" -R "Thread|Concurren|Parallel"
+# Each fuzz target for a bounded time from its committed corpus (under 3 minutes on 2 cores).
+step "fuzzing (libFuzzer, 25 s per target)" env VEMO_FUZZ_BUILD="$out/fuzz" scripts/fuzz.sh 25
 if [ -x scripts/check_layout32.sh ]; then step "32-bit record layout" scripts/check_layout32.sh; fi
 step "viewer under Xvfb" scripts/test_viewer_x11.sh
 if [ -x scripts/test_windows.sh ]; then step "Windows DLL under Wine" scripts/test_windows.sh; fi
