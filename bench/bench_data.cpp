@@ -1,6 +1,6 @@
 #include "bench_data.h"
 
-#include "sample_image.h"
+#include "demo_image.h"
 
 #include <cpl_error.h>
 #include <cpl_string.h>
@@ -73,7 +73,7 @@ BenchFiles PrepareBenchFiles(const std::string& folder, int size) {
   if (!fs::exists(files.tiff)) {
     std::fprintf(stderr, "vemo_bench: making %s (once)\n", files.tiff.c_str());
     std::string message;
-    if (!vemo::sample::MakeSampleImage(files.tiff, size, {}, &message)) {
+    if (!vemo::demo::MakeDemoImage(files.tiff, size, {}, &message)) {
       std::fprintf(stderr, "vemo_bench: cannot make %s: %s\n", files.tiff.c_str(), message.c_str());
       return {};
     }

@@ -3,7 +3,7 @@
 #include "parts.h"
 #include "peers.h"
 #include "stats.h"
-#include "tiles/shared_cache.h"
+#include "scene/tiles/shared_cache.h"
 
 #include <gdal.h>
 

@@ -72,7 +72,8 @@ void PrepareDecodeRequest(DecodeRequest* request, const ImageDescription& descri
   request->outputBands = request->bandCount;
   request->reserved68 = 0;
   request->bitsPerSample = display ? 8 : description.bitsPerSample;
-  request->sampleType = !display && static_cast<uint32_t>(description.bitsPerSample) > 8 ? 2 : 0;
+  request->sampleType =
+      !display && static_cast<uint32_t>(description.bitsPerSample) > 8 ? SampleTypeUInt16 : SampleTypeUInt8;
   request->rowAlignment = display ? 4 : 1;
   for (int32_t i = 0; i < 256; ++i) request->bandMap[i] = i;
   if (display && request->colourModel == ColourModelRgb) {

@@ -18,7 +18,7 @@ struct DecodeRequest {
   int32_t colourModel;
   int32_t bandCount;
   int32_t outputBands;      // the stride is computed from this one
-  int32_t sampleType;       // 0/1: one byte, 2/3: two bytes, 10: four bytes per sample
+  int32_t sampleType;       // SampleType* below
   int32_t reserved68;
   int32_t rowAlignment;
   int32_t rowStride;
@@ -30,6 +30,15 @@ struct DecodeRequest {
 };
 
 inline constexpr int32_t kDecodeRequestSize = 1120;
+
+// Sample type codes of a request: what one output sample is.
+enum : int32_t {
+  SampleTypeUInt8 = 0,
+  SampleTypeUInt8Alias = 1,  // read as 0
+  SampleTypeUInt16 = 2,
+  SampleTypeInt16 = 3,
+  SampleTypeFloat32 = 10,
+};
 inline constexpr std::size_t kPointerShift = sizeof(void*) - 4;
 
 static_assert(sizeof(DecodeRequest) == kDecodeRequestSize);
@@ -55,11 +64,11 @@ void ClearDecodeRequest(DecodeRequest* request);
 // 1 for 0 and 1, 2 for 2 and 3, 4 for 10, otherwise 0. Inline: the component uses it too.
 inline int32_t BytesPerSample(int32_t sampleType) {
   switch (sampleType) {
-    case 0:
-    case 1: return 1;
-    case 2:
-    case 3: return 2;
-    case 10: return 4;
+    case SampleTypeUInt8:
+    case SampleTypeUInt8Alias: return 1;
+    case SampleTypeUInt16:
+    case SampleTypeInt16: return 2;
+    case SampleTypeFloat32: return 4;
     default: return 0;
   }
 }

@@ -1,5 +1,7 @@
 #include "open_image.h"
 
+#include "diagnostics.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <new>
@@ -16,7 +18,11 @@ void RequireFile(const std::string& path) {
 
 void ThrowOpenFailure(const std::string& path) {
   const HRESULT probe = ProbeComponent();
-  if (SUCCEEDED(probe)) throw std::runtime_error(path + ": not an image that the decoding component can read");
+  if (SUCCEEDED(probe)) {
+    const std::string reason = ComponentReason();
+    throw std::runtime_error("cannot open " + path + ": " +
+                             (reason.empty() ? "not an image that the decoding component can read" : reason));
+  }
   char code[16];
   std::snprintf(code, sizeof code, "%08X", static_cast<unsigned>(probe));
   throw std::runtime_error(std::string("the decoding component is not registered or does not load (error 0x") + code +

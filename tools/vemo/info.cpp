@@ -1,11 +1,13 @@
 // `vemo info FILE`: what the decoding component reports about an image, and its stored levels.
 #include "args.h"
+#include "diagnostics.h"
 #include "commands.h"
 #include "open_image.h"
 #include "pyramid.h"
 
 #include "component/image_component.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -17,8 +19,8 @@ constexpr char kUsage[] =
     "usage: vemo info FILE\n"
     "\n"
     "Prints what the image decoding component reports about FILE: its size, bands, bit depth,\n"
-    "colour model, magnification range and capability flags, and the resolution levels stored\n"
-    "in the file.\n";
+    "colour model, magnification range and capability flags, which of its formats read the file\n"
+    "and why the ones before it declined, and the resolution levels stored in the file.\n";
 
 // The component's description of the file, through the same COM calls the library makes.
 ImageDescription Describe(const std::string& path) {
@@ -92,6 +94,7 @@ int RunInfo(int argc, char** argv, int first) {
   vemo_host::RequireFile(path);
 
   const ImageDescription d = Describe(path);
+  const std::string report = vemo_host::ComponentOpenReport();
   std::printf("file:           %s\n", path.c_str());
   std::printf("size:           %d x %d pixels\n", d.width, d.height);
   std::printf("bands:          %d\n", d.bandCount);
@@ -99,6 +102,13 @@ int RunInfo(int argc, char** argv, int first) {
   std::printf("colour model:   %s (%d)\n", ColourModelName(d).c_str(), d.colourModel);
   std::printf("magnification:  %g to %g\n", d.minMagnification, d.maxMagnification);
   std::printf("capabilities:   0x%02X (%s)\n", d.flags, FlagNames(d.flags).c_str());
+  // The component's line per format tried, the one that opened the file last.
+  std::printf("formats tried:\n");
+  for (size_t at = 0; at < report.size();) {
+    const size_t end = std::min(report.find('\n', at), report.size());
+    std::printf("  %s\n", report.substr(at, end - at).c_str());
+    at = end + 1;
+  }
   const auto levels = PyramidLevels(path);
   if (levels.empty()) {
     std::printf("pyramid levels: unknown\n");

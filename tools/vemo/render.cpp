@@ -1,5 +1,6 @@
 // `vemo render FILE -o OUT`: one bitmap from GetBitmap, written as PNG or BMP.
 #include "args.h"
+#include "diagnostics.h"
 #include "commands.h"
 #include "image_write.h"
 #include "open_image.h"
@@ -91,7 +92,11 @@ int RunRender(int argc, char** argv, int first) {
   }
 
   const vemo_host::Bitmap bitmap(GetBitmap(reader.handle(), rect.x, rect.y, rect.width, rect.height, level));
-  if (!bitmap.valid()) throw RunError(o.file + ": the view could not be rendered (the decoding component failed)");
+  if (!bitmap.valid()) {
+    const std::string reason = vemo_host::ComponentReason();
+    throw RunError(o.file + ": the view could not be rendered: " +
+                   (reason.empty() ? "the decoding component failed" : reason));
+  }
 
   OutputFile out(o.output);
   WriteImage(bitmap, static_cast<int>(size.scaledWidth), static_cast<int>(size.scaledHeight), format, out.temp());

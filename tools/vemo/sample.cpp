@@ -4,7 +4,7 @@
 #include "output_file.h"
 #include "progress.h"
 
-#include "sample_image.h"
+#include "demo_image.h"
 
 #include <cstdio>
 #include <string>
@@ -27,7 +27,7 @@ constexpr char kUsage[] =
 int RunSample(int argc, char** argv, int first) {
   ArgReader args(argc, argv, first);
   std::string path = "sample.tif";
-  int size = vemo::sample::kDefaultSampleSize;
+  int size = vemo::demo::kDefaultDemoSize;
   while (auto arg = args.Next()) {
     if (args.Is("--help") || args.Is("-h")) {
       std::fputs(kUsage, stdout);
@@ -46,11 +46,11 @@ int RunSample(int argc, char** argv, int first) {
   if (path.empty()) throw UsageError("the sample's path is empty");
 
   OutputFile out(path);
-  out.AlsoWrittenAs(out.temp().string() + ".partial");  // where MakeSampleImage writes first
+  out.AlsoWrittenAs(out.temp().string() + ".partial");  // where MakeDemoImage writes first
   std::string error;
   {
     ProgressBar bar("making " + path);
-    if (!vemo::sample::MakeSampleImage(out.temp().string(), size, [&bar](double done) { bar.Update(done); }, &error)) {
+    if (!vemo::demo::MakeDemoImage(out.temp().string(), size, [&bar](double done) { bar.Update(done); }, &error)) {
       throw RunError("cannot make " + path + ": " + error);
     }
   }

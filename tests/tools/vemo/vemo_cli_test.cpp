@@ -132,7 +132,7 @@ TEST_F(VemoCli, ErrorsSayWhyWithTheirExitCode) {
   const struct {
     std::string args;
     int exitCode;
-    const char* message;
+    std::string message;
   } cases[] = {
       {"", 2, "no command given"},
       {"frob", 2, "unknown command 'frob'"},
@@ -149,8 +149,8 @@ TEST_F(VemoCli, ErrorsSayWhyWithTheirExitCode) {
       {"render " + s, 2, "needs -o"},
       {"info " + Path("missing.tif"), 1, "no such file"},
       {"render " + Path("missing.tif") + out, 1, "no such file"},
-      {"render " + Path("notes.txt") + out, 1, "not an image"},
-      {"info " + Path("notes.txt"), 1, "not an image"},
+      {"render " + Path("notes.txt") + out, 1, "cannot open " + Path("notes.txt") + ": not an image in a raster format"},
+      {"info " + Path("notes.txt"), 1, "cannot open " + Path("notes.txt") + ": not an image in a raster format"},
       {"render " + s + " -o " + Path("no/such/folder/out.png"), 1, "no folder"},
       {"render " + s + out + " --level -20", 1, "smaller than one pixel"},
   };

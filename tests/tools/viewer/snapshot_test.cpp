@@ -117,7 +117,7 @@ TEST_F(ViewerSnapshot, FailuresSayWhyAndWriteNothing) {
   const struct {
     std::string args;
     int exitCode;
-    const char* message;
+    std::string message;
   } cases[] = {
       {"", 2, "no FILE given"},
       {Path("sample.tif") + " --zoom 2", 2, "unknown option --zoom"},
@@ -130,7 +130,7 @@ TEST_F(ViewerSnapshot, FailuresSayWhyAndWriteNothing) {
       {Path("sample.tif") + " --snapshot", 2, "needs a value"},
       {Path("missing.tif"), 1, "missing.tif: no such file"},
       {dir_->string(), 1, "not a regular file"},
-      {Path("notes.txt"), 1, "notes.txt: not an image"},
+      {Path("notes.txt"), 1, "cannot open " + Path("notes.txt") + ": not an image in a raster format"},
   };
   for (const auto& c : cases) {
     for (const std::string& snapshot : {std::string(), "--snapshot " + Path("failed.bmp") + " "}) {

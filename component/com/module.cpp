@@ -1,0 +1,24 @@
+// The two entry points of the in-process server.
+#include "com/class_factory.h"
+#include "component/image_component.h"
+#include "com/module_lock.h"
+
+#include <windows.h>
+
+using namespace vemo::component;
+
+extern "C" __attribute__((visibility("default"))) HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid,
+                                                                            void** object) {
+  if (object == nullptr) return E_POINTER;
+  *object = nullptr;
+  if (clsid != CLSID_ImageOpener) return CLASS_E_CLASSNOTAVAILABLE;
+  IClassFactory* factory = NewImageOpenerFactory();
+  if (factory == nullptr) return E_OUTOFMEMORY;
+  const HRESULT hr = factory->QueryInterface(riid, object);
+  factory->Release();
+  return hr;
+}
+
+extern "C" __attribute__((visibility("default"))) HRESULT DllCanUnloadNow() {
+  return ModuleIsIdle() ? S_OK : S_FALSE;
+}

@@ -1,0 +1,35 @@
+// The formats the component reads, as one table: the opener tries the entries in order, and
+// each either opens the file or declines with a reason (core/reason.h), so it is always known
+// which format serves a file and why the others did not. The table is defined in formats/.
+#pragma once
+
+#include "core/raster_backend.h"
+
+#include <cstddef>
+#include <memory>
+#include <span>
+
+namespace vemo::component {
+
+// What the entries of one open share.
+struct OpenContext {
+  const char* path = nullptr;
+  // The file's first bytes, for cheap checks of its kind before a library is asked.
+  unsigned char head[16] = {};
+  std::size_t headBytes = 0;
+  // A backend that an entry opened to check the file and then declined to serve it through,
+  // for a later entry that reads the file that way to take instead of opening it again.
+  std::unique_ptr<RasterBackend> checked;
+};
+
+struct FormatEntry {
+  const char* name;     // short, lower case: "jp2", "tiff", "gdal"
+  const char* accepts;  // what it reads, in a few words
+  // The file as a backend, or null with this thread's reason set. Throws only std::bad_alloc.
+  std::unique_ptr<RasterBackend> (*open)(OpenContext& context);
+};
+
+// Every format, in the order they are tried.
+std::span<const FormatEntry> Formats();
+
+}  // namespace vemo::component

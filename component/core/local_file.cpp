@@ -1,0 +1,40 @@
+#include "core/local_file.h"
+
+#include "core/reason.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace vemo::component {
+
+bool IsReadableLocalFile(const char* path) {
+  if (path == nullptr || path[0] == '\0') return Fail("no path");
+  struct stat info {};
+  if (stat(path, &info) != 0) return Fail("%s", std::strerror(errno));
+  if (!S_ISREG(info.st_mode)) return Fail("not a regular file");
+  if (info.st_size == 0) return Fail("the file is empty");
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Fail("%s", std::strerror(errno));
+  close(fd);
+  return true;
+}
+
+std::size_t ReadFileHead(const char* path, unsigned char* out, std::size_t size) {
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = pread(fd, out + done, size - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  close(fd);
+  return done;
+}
+
+}  // namespace vemo::component

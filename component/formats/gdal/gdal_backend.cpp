@@ -1,0 +1,252 @@
+#include "formats/gdal/gdal_backend.h"
+
+#include "core/reason.h"
+#include "formats/gdal/gdal_library.h"
+#include "scene/pool/work_pool.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace vemo::component {
+namespace {
+
+GDALDataType ToGdalType(SampleFormat format) {
+  switch (format) {
+    case SampleFormat::UInt8: return GDT_Byte;
+    case SampleFormat::UInt16: return GDT_UInt16;
+    case SampleFormat::Int16: return GDT_Int16;
+    case SampleFormat::Float32: return GDT_Float32;
+  }
+  return GDT_Unknown;
+}
+
+GDALRIOResampleAlg ToGdalResampling(Resampling resampling) {
+  switch (resampling) {
+    case Resampling::Nearest: return GRIORA_NearestNeighbour;
+    case Resampling::Average: return GRIORA_Average;
+    case Resampling::Bilinear: return GRIORA_Bilinear;
+  }
+  return GRIORA_NearestNeighbour;
+}
+
+// Level 0 is the band itself, level k its overview k - 1.
+GDALRasterBandH LevelBand(GDALDatasetH dataset, int band, int level) {
+  GDALRasterBandH full = GDALGetRasterBand(dataset, band + 1);
+  if (full == nullptr || level == 0) return full;
+  return GDALGetOverview(full, level - 1);
+}
+
+// The dataset whose bands are exactly the level's bands (GDAL keeps an overview level as a
+// dataset of its own, as in a TIFF's reduced images), for one read of all bands; or null.
+GDALDatasetH LevelDataset(GDALDatasetH dataset, int level, const int32_t* bands, int32_t bandCount) {
+  if (level == 0) return dataset;
+  GDALDatasetH owner = GDALGetBandDataset(LevelBand(dataset, bands[0], level));
+  if (owner == nullptr || owner == dataset) return nullptr;
+  for (int32_t i = 0; i < bandCount; ++i) {
+    if (GDALGetRasterBand(owner, bands[i] + 1) != LevelBand(dataset, bands[i], level)) return nullptr;
+  }
+  return owner;
+}
+
+// Full-resolution size, then the overviews in order of falling size. Overviews that are not
+// smaller than the level before, or that some band lacks, are left out by the caller, who
+// stops at the first such one.
+bool DescribeRaster(GDALDatasetH dataset, RasterInfo* info) {
+  const int bands = GDALGetRasterCount(dataset);
+  if (bands < 1 || bands > 256) return Fail("%d bands: only 1 to 256 are read", bands);
+  GDALRasterBandH first = GDALGetRasterBand(dataset, 1);
+  const GDALDataType type = GDALGetRasterDataType(first);
+  if (GDALDataTypeIsComplex(type)) return Fail("complex samples are not shown");
+  for (int b = 2; b <= bands; ++b) {
+    if (GDALGetRasterDataType(GDALGetRasterBand(dataset, b)) != type) return Fail("bands of different sample types");
+  }
+  info->bandCount = bands;
+  info->bitsPerSample = GDALGetDataTypeSizeBits(type);
+  info->tileSampleBytes = type == GDT_Byte ? 1 : type == GDT_UInt16 ? 2 : 0;
+  info->levels.push_back({GDALGetRasterXSize(dataset), GDALGetRasterYSize(dataset)});
+  if (info->levels[0].width < 1 || info->levels[0].height < 1) return Fail("the image is empty");
+  int overviews = GDALGetOverviewCount(first);
+  for (int b = 2; b <= bands; ++b) overviews = std::min(overviews, GDALGetOverviewCount(GDALGetRasterBand(dataset, b)));
+  for (int k = 0; k < overviews; ++k) {
+    GDALRasterBandH o = GDALGetOverview(first, k);
+    if (o == nullptr) break;
+    const LevelSize size{GDALGetRasterBandXSize(o), GDALGetRasterBandYSize(o)};
+    const LevelSize& previous = info->levels.back();
+    if (size.width < 1 || size.height < 1 || size.width > previous.width || size.height > previous.height ||
+        (size.width == previous.width && size.height == previous.height)) {
+      break;
+    }
+    info->levels.push_back(size);
+  }
+  for (size_t level = 0; level < info->levels.size(); ++level) {
+    int width = 0, height = 0;
+    GDALGetBlockSize(LevelBand(dataset, 0, static_cast<int>(level)), &width, &height);
+    info->blocks.push_back({width, height});
+  }
+  return true;
+}
+
+class GdalBackend final : public RasterBackend {
+ public:
+  GdalBackend(std::string path, GDALDatasetH first, RasterInfo info)
+      : path_(std::move(path)),
+        info_(std::move(info)),
+        capacity_(std::max(2u, std::thread::hardware_concurrency())),
+        opened_(1),
+        idle_{first} {}
+
+  ~GdalBackend() override {
+    for (GDALDatasetH dataset : idle_) GDALClose(dataset);
+  }
+
+  // Opens a dataset for each worker of the pool at once, on them, each with its overviews
+  // found: a dataset's first look at them reads the file's whole chain of directories, which a
+  // view's first tiles should not wait for. A dataset that fails to open is opened on demand.
+  void PrepareThreads(pool::WorkPool& pool) override {
+    int32_t count = pool.Workers();
+    {
+      std::lock_guard lock(mutex_);
+      count = std::min<int32_t>(count, static_cast<int32_t>(capacity_ - opened_));
+      opened_ += static_cast<unsigned>(std::max(count, 0));
+    }
+    if (count <= 0) return;
+    pool.Run(static_cast<size_t>(count), [this](size_t) {
+      QuietGdalErrors quiet;
+      GDALDatasetH dataset = OpenLocalRaster(path_.c_str());
+      if (dataset == nullptr) {
+        std::lock_guard lock(mutex_);
+        --opened_;
+        return;
+      }
+      GDALGetOverviewCount(GDALGetRasterBand(dataset, 1));
+      Return(dataset);
+    });
+  }
+
+  const RasterInfo& Info() const override { return info_; }
+
+  bool ReadWindow(const WindowRead& read) override {
+    QuietGdalErrors quiet;
+    GDALDatasetH dataset = Acquire();
+    if (dataset == nullptr) return false;
+    const bool ok = ReadWith(dataset, read) || FailFromGdal("a read of the file failed");
+    Return(dataset);
+    return ok;
+  }
+
+  // Reads the last block of each level, where a truncated file is missing data first.
+  bool ProbeLevels() {
+    GDALDatasetH dataset = idle_.front();
+    for (size_t level = 0; level < info_.levels.size(); ++level) {
+      const LevelSize size = info_.levels[level];
+      const LevelSize block = info_.blocks[level];
+      const int32_t w = std::clamp(block.width, 1, std::min(size.width, 256));
+      const int32_t h = std::clamp(block.height, 1, std::min(size.height, 256));
+      for (int b = 0; b < info_.bandCount; ++b) {
+        unsigned char probe[256 * 256];
+        if (GDALRasterIO(LevelBand(dataset, b, static_cast<int>(level)), GF_Read, size.width - w, size.height - h,
+                         w, h, probe, w, h, GDT_Byte, 0, 0) != CE_None) {
+          char what[96];
+          std::snprintf(what, sizeof what, "the last block of level %zu, band %d, does not read", level, b + 1);
+          return FailFromGdal(what);
+        }
+      }
+    }
+    return true;
+  }
+
+ private:
+  GDALDatasetH Acquire() {
+    std::unique_lock lock(mutex_);
+    returned_.wait(lock, [this] { return !idle_.empty() || opened_ < capacity_; });
+    if (!idle_.empty()) {
+      GDALDatasetH dataset = idle_.back();
+      idle_.pop_back();
+      return dataset;
+    }
+    ++opened_;
+    lock.unlock();
+    GDALDatasetH dataset = OpenLocalRaster(path_.c_str());
+    if (dataset == nullptr) {
+      lock.lock();
+      --opened_;
+      returned_.notify_one();
+    }
+    return dataset;
+  }
+
+  void Return(GDALDatasetH dataset) {
+    {
+      std::lock_guard lock(mutex_);
+      idle_.push_back(dataset);
+    }
+    returned_.notify_one();
+  }
+
+  bool ReadWith(GDALDatasetH dataset, const WindowRead& read) const {
+    const LevelSize size = info_.levels.at(read.level);
+    // GDAL reads whole pixels; the fractional window steers its resampling.
+    const int x0 = std::clamp(static_cast<int>(std::floor(read.x)), 0, size.width - 1);
+    const int y0 = std::clamp(static_cast<int>(std::floor(read.y)), 0, size.height - 1);
+    const int x1 = std::clamp(static_cast<int>(std::ceil(read.x + read.width)), x0 + 1, size.width);
+    const int y1 = std::clamp(static_cast<int>(std::ceil(read.y + read.height)), y0 + 1, size.height);
+    GDALRasterIOExtraArg extra;
+    INIT_RASTERIO_EXTRA_ARG(extra);
+    extra.eResampleAlg = ToGdalResampling(read.resampling);
+    extra.bFloatingPointWindowValidity = TRUE;
+    extra.dfXOff = read.x;
+    extra.dfYOff = read.y;
+    extra.dfXSize = read.width;
+    extra.dfYSize = read.height;
+    if (GDALDatasetH levelDataset = LevelDataset(dataset, read.level, read.bands, read.bandCount)) {
+      // All bands in one read: pixel-interleaved files decode each block once.
+      std::vector<int> bandMap(read.bands, read.bands + read.bandCount);
+      for (int& b : bandMap) ++b;
+      return GDALDatasetRasterIOEx(levelDataset, GF_Read, x0, y0, x1 - x0, y1 - y0, read.data, read.outWidth,
+                                   read.outHeight, ToGdalType(read.format), read.bandCount, bandMap.data(),
+                                   read.pixelSpacing, read.lineSpacing, read.bandSpacing, &extra) == CE_None;
+    }
+    for (int32_t i = 0; i < read.bandCount; ++i) {
+      GDALRasterBandH band = LevelBand(dataset, read.bands[i], read.level);
+      if (band == nullptr) return false;
+      if (GDALRasterIOEx(band, GF_Read, x0, y0, x1 - x0, y1 - y0, read.data + i * read.bandSpacing, read.outWidth,
+                         read.outHeight, ToGdalType(read.format), read.pixelSpacing, read.lineSpacing,
+                         &extra) != CE_None) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  const std::string path_;
+  const RasterInfo info_;
+  const unsigned capacity_;
+  std::mutex mutex_;
+  std::condition_variable returned_;
+  unsigned opened_;
+  std::vector<GDALDatasetH> idle_;
+};
+
+}  // namespace
+
+std::unique_ptr<RasterBackend> OpenGdalBackend(const char* path) {
+  QuietGdalErrors quiet;
+  GDALDatasetH dataset = OpenLocalRaster(path);
+  if (dataset == nullptr) return nullptr;
+  RasterInfo info;
+  if (!DescribeRaster(dataset, &info)) {
+    GDALClose(dataset);
+    return nullptr;
+  }
+  auto backend = std::make_unique<GdalBackend>(path, dataset, std::move(info));
+  if (!backend->ProbeLevels()) return nullptr;
+  return backend;
+}
+
+}  // namespace vemo::component

@@ -1,0 +1,31 @@
+// GDAL as the component uses it: registered once, silent, local files only, its messages kept
+// as reasons.
+#pragma once
+
+#include <gdal.h>
+
+namespace vemo::component {
+
+// Registers GDAL's drivers once per process and sets the options that keep it from writing
+// side files; options a host has set itself are left alone.
+void EnsureGdal();
+
+// For the life of the guard GDAL reports nothing on this thread; errors reach us only as
+// return values.
+class QuietGdalErrors {
+ public:
+  QuietGdalErrors();
+  ~QuietGdalErrors();
+  QuietGdalErrors(const QuietGdalErrors&) = delete;
+  QuietGdalErrors& operator=(const QuietGdalErrors&) = delete;
+};
+
+// Opens a raster read-only with one of the drivers of local file formats, or gives null with
+// this thread's reason set from GDAL's message.
+GDALDatasetH OpenLocalRaster(const char* path);
+
+// Sets this thread's reason to `what`, followed by GDAL's last message on this thread if it has
+// one; returns false.
+bool FailFromGdal(const char* what);
+
+}  // namespace vemo::component

@@ -1,0 +1,84 @@
+#include "formats/gdal/gdal_tiles.h"
+
+#include "core/reason.h"
+#include "formats/gdal/gdal_library.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace vemo::component {
+
+int32_t GdalTileSide(int32_t block, int32_t level) {
+  constexpr int32_t kSmallest = 256, kLargest = 1024;
+  if (block <= 0) return std::min(level, 512);
+  // Whole strips, or a level read as one block: a side no larger than needed to spread views.
+  if (block >= level) return level <= 4096 ? level : kLargest;
+  if (block < kSmallest) return (kSmallest + block - 1) / block * block;
+  return block <= kLargest ? block : kLargest;
+}
+
+namespace {
+
+class GdalTiles final : public TileSource {
+ public:
+  explicit GdalTiles(std::unique_ptr<RasterBackend> gdal) : gdal_(std::move(gdal)) {
+    const RasterInfo& info = gdal_->Info();
+    for (size_t level = 0; level < info.levels.size(); ++level) {
+      const LevelSize size = info.levels[level];
+      const LevelSize block = info.blocks.at(level);
+      grids_.push_back(tiles::UniformGrid(size.width, size.height, GdalTileSide(block.width, size.width),
+                                          GdalTileSide(block.height, size.height)));
+    }
+  }
+
+  const RasterInfo& Info() const override { return gdal_->Info(); }
+  const tiles::TileGrid& Grid(int32_t level) const override { return grids_.at(static_cast<size_t>(level)); }
+
+  tiles::TilePtr DecodeTile(int32_t level, int32_t column, int32_t row, const int32_t* bands, int32_t bandCount,
+                            int32_t) override {
+    const tiles::TileGrid& grid = Grid(level);
+    const int32_t x0 = grid.xEdges.at(static_cast<size_t>(column)), x1 = grid.xEdges.at(static_cast<size_t>(column) + 1);
+    const int32_t y0 = grid.yEdges.at(static_cast<size_t>(row)), y1 = grid.yEdges.at(static_cast<size_t>(row) + 1);
+    const int32_t sampleBytes = SampleBytes();
+    std::shared_ptr<tiles::Tile> tile = tiles::NewTile(x1 - x0, y1 - y0, bandCount, sampleBytes);
+    if (!tile) return nullptr;
+    WindowRead read;
+    read.level = level;
+    read.x = read.xStart = x0;
+    read.y = read.yStart = y0;
+    read.width = read.outWidth = x1 - x0;
+    read.height = read.outHeight = y1 - y0;
+    read.xStep = read.yStep = 1;
+    read.bands = bands;
+    read.bandCount = bandCount;
+    read.format = sampleBytes == 1 ? SampleFormat::UInt8 : SampleFormat::UInt16;
+    read.resampling = Resampling::Nearest;
+    read.data = tile->pixels.get();
+    read.bandSpacing = sampleBytes;
+    read.pixelSpacing = std::ptrdiff_t{bandCount} * sampleBytes;
+    read.lineSpacing = tile->RowBytes();
+    // Tiles decode on the pool's threads, which have no error handler of their own.
+    QuietGdalErrors quiet;
+    bool ok = false;
+    try {
+      ok = gdal_->ReadWindow(read);
+    } catch (...) {
+      Fail("out of memory");
+    }
+    if (ok) return tile;
+    AddContext("tile %d,%d of level %d", column, row, level);
+    return nullptr;
+  }
+
+ private:
+  const std::unique_ptr<RasterBackend> gdal_;
+  std::vector<tiles::TileGrid> grids_;
+};
+
+}  // namespace
+
+std::unique_ptr<TileSource> NewGdalTiles(std::unique_ptr<RasterBackend> gdal) {
+  return std::make_unique<GdalTiles>(std::move(gdal));
+}
+
+}  // namespace vemo::component

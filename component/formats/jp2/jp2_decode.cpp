@@ -1,0 +1,94 @@
+#include "jp2_decode.h"
+
+#include "core/reason.h"
+
+#include "jp2_grid.h"
+#include "jp2_index.h"
+#include "jp2_session.h"
+#include "jp2_stream.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace vemo::jp2 {
+namespace {
+
+template <typename Sample>
+void Interleave(const opj_image_t& image, const int32_t* bands, int32_t bandCount, tiles::Tile* tile) {
+  constexpr int32_t kMax = Sample(~Sample{0});
+  const std::size_t pixels = static_cast<std::size_t>(tile->width) * static_cast<std::size_t>(tile->height);
+  auto* out = reinterpret_cast<Sample*>(tile->pixels.get());
+  for (int32_t i = 0; i < bandCount; ++i) {
+    const OPJ_INT32* in = image.comps[bands[i]].data;
+    for (std::size_t p = 0; p < pixels; ++p) {
+      out[p * static_cast<std::size_t>(bandCount) + static_cast<std::size_t>(i)] =
+          static_cast<Sample>(std::clamp<int32_t>(in[p], 0, kMax));
+    }
+  }
+}
+
+// The codestream's tiles that the area meets.
+std::vector<int32_t> TilesMet(const Jp2Layout& layout, const Jp2Area& area) {
+  const auto column = [&](int32_t x) { return (layout.originX + x - layout.tileOriginX) / layout.tileWidth; };
+  const auto row = [&](int32_t y) { return (layout.originY + y - layout.tileOriginY) / layout.tileHeight; };
+  std::vector<int32_t> tiles;
+  for (int32_t r = row(area.y0); r <= row(area.y1 - 1); ++r) {
+    for (int32_t c = column(area.x0); c <= column(area.x1 - 1); ++c) tiles.push_back(r * layout.tilesAcross + c);
+  }
+  return tiles;
+}
+
+}  // namespace
+
+tiles::TilePtr DecodeJp2Area(const Jp2File& file, int32_t reduction, const Jp2Area& area, const int32_t* bands,
+                             int32_t bandCount, int32_t sampleBytes, int32_t threads) {
+  const Jp2Layout& layout = file.layout;
+  if (reduction < 0 || reduction >= layout.resolutions || area.x0 < 0 || area.y0 < 0 || area.x1 > layout.width ||
+      area.y1 > layout.height || area.x0 >= area.x1 || area.y0 >= area.y1 || bandCount <= 0) {
+    return nullptr;
+  }
+  for (int32_t i = 0; i < bandCount; ++i) {
+    if (bands[i] < 0 || bands[i] >= layout.components) return nullptr;
+  }
+  component::ClearReason();
+  Jp2Session session;
+  opj_stream_t* stream = file.index ? NewTileStream(file.fd, *file.index, TilesMet(layout, area))
+                                    : NewFileStream(file.fd, file.size);
+  if (!session.Start(stream, layout.format, threads)) return nullptr;
+  opj_image_t* image = session.image();
+  if (!opj_set_decoded_resolution_factor(session.codec(), static_cast<OPJ_UINT32>(reduction)) ||
+      !opj_set_decode_area(session.codec(), image, layout.originX + area.x0, layout.originY + area.y0,
+                           layout.originX + area.x1, layout.originY + area.y1) ||
+      !opj_decode(session.codec(), session.stream(), image)) {
+    if (component::LastReason()[0] == '\0') component::Fail("OpenJPEG could not decode the area");
+    return nullptr;
+  }
+  // The decoded image must have exactly the components and the reduced size that were asked.
+  const auto width = static_cast<OPJ_UINT32>(Reduce(layout.originX, area.x1, reduction) -
+                                             Reduce(layout.originX, area.x0, reduction));
+  const auto height = static_cast<OPJ_UINT32>(Reduce(layout.originY, area.y1, reduction) -
+                                              Reduce(layout.originY, area.y0, reduction));
+  bool described = image->numcomps == static_cast<OPJ_UINT32>(layout.components);
+  for (OPJ_UINT32 c = 0; described && c < image->numcomps; ++c) {
+    const opj_image_comp_t& comp = image->comps[c];
+    described = comp.w == width && comp.h == height && comp.data != nullptr;
+  }
+  if (!described) {
+    component::Fail("the decoded area's components or size differ from the header's");
+    return nullptr;
+  }
+  std::shared_ptr<tiles::Tile> tile = tiles::NewTile(static_cast<int32_t>(width), static_cast<int32_t>(height),
+                                                      bandCount, sampleBytes);
+  if (!tile) {
+    component::Fail("out of memory for a decoded tile");
+    return nullptr;
+  }
+  if (sampleBytes == 1) {
+    Interleave<uint8_t>(*image, bands, bandCount, tile.get());
+  } else {
+    Interleave<uint16_t>(*image, bands, bandCount, tile.get());
+  }
+  return tile;
+}
+
+}  // namespace vemo::jp2

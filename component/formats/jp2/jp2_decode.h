@@ -1,0 +1,22 @@
+// Decodes one area of a JPEG 2000 file at a resolution reduction into a tile.
+#pragma once
+
+#include "jp2_file.h"
+#include "scene/tiles/tile.h"
+
+#include <cstdint>
+
+namespace vemo::jp2 {
+
+// Full-resolution image pixels [x0, x1) x [y0, y1), from the image's near corner.
+struct Jp2Area {
+  int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+// The area at `reduction` (each axis halved that many times), bands[i] (0-based components)
+// as channel i, samples of `sampleBytes` (1 or 2) clamped to their range. `threads` OpenJPEG
+// threads decode it. Null when the data cannot be decoded.
+tiles::TilePtr DecodeJp2Area(const Jp2File& file, int32_t reduction, const Jp2Area& area, const int32_t* bands,
+                             int32_t bandCount, int32_t sampleBytes, int32_t threads);
+
+}  // namespace vemo::jp2

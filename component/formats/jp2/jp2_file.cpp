@@ -1,0 +1,127 @@
+#include "jp2_file.h"
+
+#include "core/reason.h"
+#include "formats/common/file_reader.h"
+
+#include "jp2_grid.h"
+#include "jp2_decode.h"
+#include "jp2_session.h"
+#include "jp2_stream.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <numeric>
+#include <vector>
+
+namespace vemo::jp2 {
+namespace {
+
+bool ReadLayout(const Jp2Session& session, Jp2Layout* layout) {
+  const opj_image_t* image = session.image();
+  if (image->numcomps == 0 || image->x1 <= image->x0 || image->y1 <= image->y0 || image->x1 > INT32_MAX ||
+      image->y1 > INT32_MAX) {
+    return component::Fail("the image area is empty or too large");
+  }
+  const opj_image_comp_t& first = image->comps[0];
+  for (OPJ_UINT32 c = 0; c < image->numcomps; ++c) {
+    const opj_image_comp_t& comp = image->comps[c];
+    if (comp.dx != 1 || comp.dy != 1) return component::Fail("subsampled components go to GDAL");
+    if (comp.sgnd != 0) return component::Fail("signed components go to GDAL");
+    if (comp.prec != first.prec || comp.prec == 0 || comp.prec > 16) {
+      return component::Fail("components of mixed or over 16-bit precision go to GDAL");
+    }
+  }
+  if (image->color_space == OPJ_CLRSPC_SYCC || image->color_space == OPJ_CLRSPC_EYCC) {
+    return component::Fail("YCC colour spaces go to GDAL");
+  }
+  opj_codestream_info_v2_t* info = opj_get_cstr_info(session.codec());
+  if (info == nullptr) return component::Fail("OpenJPEG gave no codestream information");
+  layout->originX = static_cast<int32_t>(image->x0);
+  layout->originY = static_cast<int32_t>(image->y0);
+  layout->width = static_cast<int32_t>(image->x1 - image->x0);
+  layout->height = static_cast<int32_t>(image->y1 - image->y0);
+  layout->components = static_cast<int32_t>(image->numcomps);
+  layout->precision = static_cast<int32_t>(first.prec);
+  layout->tileOriginX = static_cast<int32_t>(info->tx0);
+  layout->tileOriginY = static_cast<int32_t>(info->ty0);
+  layout->tileWidth = static_cast<int32_t>(info->tdx);
+  layout->tileHeight = static_cast<int32_t>(info->tdy);
+  layout->tilesAcross = static_cast<int32_t>(info->tw);
+  layout->tilesDown = static_cast<int32_t>(info->th);
+  OPJ_UINT32 resolutions = 0;
+  if (info->m_default_tile_info.tccp_info != nullptr) {
+    resolutions = info->m_default_tile_info.tccp_info[0].numresolutions;
+    for (OPJ_UINT32 c = 1; c < info->nbcomps; ++c) {
+      resolutions = std::min(resolutions, info->m_default_tile_info.tccp_info[c].numresolutions);
+    }
+  }
+  opj_destroy_cstr_info(&info);
+  layout->resolutions = static_cast<int32_t>(resolutions);
+  if (layout->tileWidth <= 0 || layout->tileHeight <= 0 || layout->tilesAcross <= 0 || layout->tilesDown <= 0 ||
+      layout->resolutions <= 0) {
+    return component::Fail("the codestream's tiling or resolution count is invalid");
+  }
+  return true;
+}
+
+// Decodes the first tile at the coarsest reduction: the file's data can be read and comes out
+// with the components its header promised (a palette or another colour transform would not).
+bool Probe(const Jp2File& file) {
+  const int32_t reduction = file.layout.resolutions - 1;
+  const Jp2Grid grid = GridAt(file.layout, reduction);
+  std::vector<int32_t> bands(static_cast<std::size_t>(file.layout.components));
+  std::iota(bands.begin(), bands.end(), 0);
+  const Jp2Area area{grid.xImage[0], grid.yImage[0], grid.xImage[1], grid.yImage[1]};
+  if (DecodeJp2Area(file, reduction, area, bands.data(), file.layout.components, SampleBytesOf(file.layout), 1) ==
+      nullptr) {
+    component::AddContext("the coarsest resolution does not decode as described");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Jp2File::~Jp2File() {
+  if (fd >= 0) close(fd);
+}
+
+int32_t SampleBytesOf(const Jp2Layout& layout) { return layout.precision <= 8 ? 1 : 2; }
+
+std::unique_ptr<Jp2File> OpenJp2File(const char* path) {
+  if (path == nullptr) return nullptr;
+  auto file = std::make_unique<Jp2File>();
+  file->fd = open(path, O_RDONLY | O_CLOEXEC);
+  struct stat status;
+  if (file->fd < 0 || fstat(file->fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    component::Fail("cannot open the file");
+    return nullptr;
+  }
+  file->size = static_cast<uint64_t>(status.st_size);
+  unsigned char head[12];
+  file->layout.format = component::ReadExactly(file->fd, 0, head, sizeof head) ? SniffFormat(head, sizeof head) : OPJ_CODEC_UNKNOWN;
+  if (file->layout.format == OPJ_CODEC_UNKNOWN) {
+    component::Fail("not a JPEG 2000 file");
+    return nullptr;
+  }
+  {
+    Jp2Session session;
+    if (!session.Start(NewFileStream(file->fd, file->size), file->layout.format, 1) ||
+        !ReadLayout(session, &file->layout)) {
+      component::AddContext("JPEG 2000 header");
+      return nullptr;
+    }
+  }
+  // The probe decodes through the index too: an index that OpenJPEG does not follow is dropped.
+  file->index = IndexCodestream(file->fd, file->size, file->layout.format,
+                                file->layout.tilesAcross * file->layout.tilesDown);
+  if (file->index && Probe(*file)) return file;
+  if (file->index) component::Trace("jp2: the tile-part index does not decode: decodes read the whole codestream");
+  file->index.reset();
+  if (!Probe(*file)) return nullptr;
+  return file;
+}
+
+}  // namespace vemo::jp2

@@ -1,0 +1,12 @@
+// JPEG 2000 read straight through OpenJPEG, a view's tiles decoded at the reduction it needs.
+#pragma once
+
+#include "core/format.h"
+
+namespace vemo::component {
+
+// Declines what OpenJPEG does not decode as is (palettes, YCC, subsampled or signed components,
+// damaged data), which then goes to GDAL's own JPEG 2000 driver.
+extern const FormatEntry kJp2Format;
+
+}  // namespace vemo::component

@@ -1,0 +1,35 @@
+// The tiles in which a JPEG 2000 file is decoded and cached at one resolution reduction.
+//
+// They follow the codestream's own tiles, since OpenJPEG decodes codestream tile by codestream
+// tile: where reduced codestream tiles are small, a tile groups several of them (fewer decode
+// calls, each reading their headers once); where one is large (an untiled file), a tile is a part
+// of it, so a view decodes only the area it shows.
+#pragma once
+
+#include "jp2_file.h"
+#include "scene/tiles/tile_grid.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace vemo::jp2 {
+
+// The side that tiles aim for, in reduced pixels: codestream tiles larger than twice this are
+// split into tiles of this side; those smaller than kGroupTarget are grouped up to about that
+// side. Tiles decode in parallel, one OpenJPEG call each, and every call reads the headers of the
+// codestream tiles it decodes, so small reduced ones are grouped, but only a little.
+inline constexpr int32_t kTileTarget = 512;
+inline constexpr int32_t kGroupTarget = 64;
+
+struct Jp2Grid {
+  std::vector<int32_t> xImage, yImage;   // tile edges in full-resolution image pixels
+  tiles::TileGrid reduced;               // the same edges at the reduction
+};
+
+Jp2Grid GridAt(const Jp2Layout& layout, int32_t reduction);
+
+// Image coordinate `v` (full resolution, from the image's near corner) at `reduction`: OpenJPEG
+// reduces reference grid coordinates by rounding up.
+int32_t Reduce(int32_t origin, int32_t v, int32_t reduction);
+
+}  // namespace vemo::jp2

@@ -1,0 +1,15 @@
+// Decoded tiles of a JPEG 2000 file, straight from OpenJPEG: level k is resolution reduction
+// k, and a tile decodes only its own area at that reduction (see jp2/jp2_grid.h).
+#pragma once
+
+#include "scene/tile_source.h"
+
+#include <memory>
+
+namespace vemo::component {
+
+// Null when OpenJPEG does not serve the file directly (not JPEG 2000, a layout it does not
+// decode as is, or damaged data); the file then goes to GDAL.
+std::unique_ptr<TileSource> OpenJp2Tiles(const char* path);
+
+}  // namespace vemo::component

@@ -1,0 +1,401 @@
+#include "formats/tiff/tiff_tiles.h"
+
+#include "core/reason.h"
+#include "formats/common/file_reader.h"
+
+#include <tiffio.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <vector>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
+namespace vemo::component {
+namespace {
+
+// What libtiff's client procedures are handed: a position of one handle's own in the shared file.
+struct Cursor {
+  const LocalFile* file;
+  uint64_t position = 0;
+};
+
+tmsize_t ReadProc(thandle_t handle, void* buffer, tmsize_t size) {
+  auto* cursor = static_cast<Cursor*>(handle);
+  const std::size_t done = ReadAt(cursor->file->fd(), cursor->position, buffer, static_cast<std::size_t>(size));
+  cursor->position += done;
+  return static_cast<tmsize_t>(done);
+}
+
+tmsize_t WriteProc(thandle_t, void*, tmsize_t) { return -1; }
+
+toff_t SeekProc(thandle_t handle, toff_t offset, int whence) {
+  auto* cursor = static_cast<Cursor*>(handle);
+  switch (whence) {
+    case SEEK_SET: cursor->position = offset; break;
+    case SEEK_CUR: cursor->position += offset; break;
+    case SEEK_END: cursor->position = cursor->file->size() + offset; break;
+    default: return static_cast<toff_t>(-1);
+  }
+  return cursor->position;
+}
+
+int CloseProc(thandle_t handle) {
+  delete static_cast<Cursor*>(handle);
+  return 0;
+}
+
+toff_t SizeProc(thandle_t handle) { return static_cast<Cursor*>(handle)->file->size(); }
+
+int MapProc(thandle_t, void**, toff_t*) { return 0; }
+void UnmapProc(thandle_t, void*, toff_t) {}
+
+// libtiff's warnings go nowhere; its errors become this thread's reason, and the read that
+// met them fails.
+int Silent(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+int Record(TIFF*, void*, const char* module, const char* format, va_list args) {
+  char message[kReasonBytes];
+  std::vsnprintf(message, sizeof message, format, args);
+  Fail("libtiff: %s: %s", module != nullptr ? module : "", message);
+  return 1;
+}
+
+TIFF* OpenHandle(const LocalFile& file) {
+  TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+  if (options == nullptr) return nullptr;
+  TIFFOpenOptionsSetErrorHandlerExtR(options, Record, nullptr);
+  TIFFOpenOptionsSetWarningHandlerExtR(options, Silent, nullptr);
+  auto* cursor = new (std::nothrow) Cursor{&file};
+  TIFF* tiff = nullptr;
+  if (cursor != nullptr) {
+    // "m": no memory mapping; "O": tile offsets read as tiles are met, not all at open.
+    tiff = TIFFClientOpenExt("vemo", "rmO", cursor, ReadProc, WriteProc, SeekProc, CloseProc, SizeProc, MapProc,
+                             UnmapProc, options);
+    // A failed open does not call CloseProc: the cursor is still ours.
+    if (tiff == nullptr) delete cursor;
+  }
+  TIFFOpenOptionsFree(options);
+  return tiff;
+}
+
+template <typename T>
+T Field(TIFF* tiff, ttag_t tag, T fallback) {
+  T value = fallback;
+  return TIFFGetField(tiff, tag, &value) == 1 ? value : fallback;
+}
+
+// One level: where its image directory is and how its tiles are laid out.
+struct TiffLevel {
+  uint64_t directory = 0;
+  int32_t tileWidth = 0;
+  int32_t tileHeight = 0;
+  bool ycbcrJpeg = false;  // decoded to RGB by libjpeg, as GDAL reads it
+  tmsize_t tileBytes = 0;
+};
+
+bool IsSupportedCompression(uint16_t compression) {
+  switch (compression) {
+    case COMPRESSION_NONE:
+    case COMPRESSION_LZW:
+    case COMPRESSION_JPEG:
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE:
+    case COMPRESSION_PACKBITS:
+    case COMPRESSION_LZMA:
+    case COMPRESSION_ZSTD:
+    case COMPRESSION_WEBP: return TIFFIsCODECConfigured(compression) == 1;
+    default: return false;
+  }
+}
+
+// The current directory as level `index` of `size`, or false, with the reason, when libtiff
+// should not decode it here.
+bool DescribeLevel(TIFF* tiff, const RasterInfo& info, size_t index, TiffLevel* level) {
+  constexpr int32_t kSmallestTile = 64, kLargestTile = 1024;
+  const LevelSize size = info.levels[index];
+  const auto width = Field<uint32_t>(tiff, TIFFTAG_IMAGEWIDTH, 0);
+  const auto height = Field<uint32_t>(tiff, TIFFTAG_IMAGELENGTH, 0);
+  if (static_cast<int64_t>(width) != size.width || static_cast<int64_t>(height) != size.height) {
+    return Fail("level %zu is not the file's next reduced image (external overviews go to GDAL)", index);
+  }
+  if (!TIFFIsTiled(tiff)) return Fail("level %zu is in strips, which go to GDAL", index);
+  const auto tileWidth = Field<uint32_t>(tiff, TIFFTAG_TILEWIDTH, 0);
+  const auto tileHeight = Field<uint32_t>(tiff, TIFFTAG_TILELENGTH, 0);
+  if (tileWidth < kSmallestTile || tileWidth > kLargestTile || tileHeight < kSmallestTile ||
+      tileHeight > kLargestTile) {
+    return Fail("level %zu has %u x %u tiles: only %d to %d pixels a side are read directly", index, tileWidth,
+                tileHeight, kSmallestTile, kLargestTile);
+  }
+  const auto samples = Field<uint16_t>(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+  const auto bits = Field<uint16_t>(tiff, TIFFTAG_BITSPERSAMPLE, 1);
+  const auto format = Field<uint16_t>(tiff, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_UINT);
+  const auto planar = Field<uint16_t>(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  const auto compression = Field<uint16_t>(tiff, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+  const auto photometric = Field<uint16_t>(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+  if (samples != info.bandCount || bits != 8 * info.tileSampleBytes || format != SAMPLEFORMAT_UINT) {
+    return Fail("level %zu's samples differ from the image's", index);
+  }
+  if (samples > 1 && planar != PLANARCONFIG_CONTIG) return Fail("separate planes go to GDAL");
+  if (!IsSupportedCompression(compression)) return Fail("compression %u goes to GDAL", compression);
+  level->ycbcrJpeg = photometric == PHOTOMETRIC_YCBCR;
+  if (level->ycbcrJpeg) {
+    if (compression != COMPRESSION_JPEG || samples != 3) return Fail("YCbCr without JPEG goes to GDAL");
+    if (TIFFSetField(tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB) != 1) return Fail("libtiff cannot give RGB");
+  } else if (photometric != PHOTOMETRIC_MINISBLACK && photometric != PHOTOMETRIC_RGB) {
+    if (photometric == PHOTOMETRIC_PALETTE) return Fail("palette images go to GDAL");
+    return Fail("photometric interpretation %u goes to GDAL", photometric);
+  }
+  level->directory = TIFFCurrentDirOffset(tiff);
+  level->tileWidth = static_cast<int32_t>(tileWidth);
+  level->tileHeight = static_cast<int32_t>(tileHeight);
+  level->tileBytes = TIFFTileSize(tiff);
+  // Each decoding thread keeps a tile's worth of memory: images of many bands stay with GDAL.
+  constexpr tmsize_t kLargestTileBytes = tmsize_t{16} << 20;
+  if (level->tileBytes != tmsize_t{tileWidth} * tileHeight * samples * info.tileSampleBytes) {
+    return Fail("level %zu's tiles are not packed samples", index);
+  }
+  if (level->tileBytes > kLargestTileBytes) return Fail("tiles of over 16 MiB go to GDAL");
+  return true;
+}
+
+// Reduced-resolution images follow the full one; masks and other pages are not levels.
+bool IsOverviewDirectory(TIFF* tiff) {
+  const auto type = Field<uint32_t>(tiff, TIFFTAG_SUBFILETYPE, 0);
+  return (type & FILETYPE_REDUCEDIMAGE) != 0 && (type & FILETYPE_MASK) == 0;
+}
+
+// Copies a decoded tile's rows into a tile, with the band list's channels in its order. Three
+// 8-bit samples to three channels (RGB to the display's BGR) is the common case: five pixels at
+// a time with one byte shuffle where the processor has one.
+void PermuteThreeScalar(const uint8_t* in, uint8_t* out, int32_t width, const int32_t* bands) {
+  const int32_t b0 = bands[0], b1 = bands[1], b2 = bands[2];
+  for (int32_t x = 0; x < width; ++x) {
+    out[3 * x] = in[3 * x + b0];
+    out[3 * x + 1] = in[3 * x + b1];
+    out[3 * x + 2] = in[3 * x + b2];
+  }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("ssse3"))) void PermuteThreeShuffled(const uint8_t* in, uint8_t* out, int32_t width,
+                                                           const int32_t* bands) {
+  alignas(16) uint8_t order[16];
+  for (int p = 0; p < 5; ++p) {
+    for (int i = 0; i < 3; ++i) order[3 * p + i] = static_cast<uint8_t>(3 * p + bands[i]);
+  }
+  order[15] = 15;
+  const __m128i mask = _mm_load_si128(reinterpret_cast<const __m128i*>(order));
+  int32_t x = 0;
+  // Each step reads and writes 16 bytes and keeps 15: the 16th is the next step's first.
+  for (; x + 6 <= width; x += 5) {
+    const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 3 * x));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * x), _mm_shuffle_epi8(pixels, mask));
+  }
+  PermuteThreeScalar(in + 3 * x, out + 3 * x, width - x, bands);
+}
+
+void PermuteThree(const uint8_t* in, uint8_t* out, int32_t width, const int32_t* bands) {
+  static const bool shuffle = __builtin_cpu_supports("ssse3");
+  (shuffle ? PermuteThreeShuffled : PermuteThreeScalar)(in, out, width, bands);
+}
+#else
+void PermuteThree(const uint8_t* in, uint8_t* out, int32_t width, const int32_t* bands) {
+  PermuteThreeScalar(in, out, width, bands);
+}
+#endif
+
+template <typename Sample>
+void CopyChannels(const std::byte* decoded, int32_t tileWidth, int32_t samples, const int32_t* bands, int32_t bandCount,
+                  tiles::Tile* tile) {
+  const std::ptrdiff_t tileRow = std::ptrdiff_t{tileWidth} * samples * static_cast<std::ptrdiff_t>(sizeof(Sample));
+  bool identity = bandCount == samples;
+  for (int32_t i = 0; identity && i < bandCount; ++i) identity = bands[i] == i;
+  for (int32_t y = 0; y < tile->height; ++y) {
+    const auto* in = reinterpret_cast<const Sample*>(decoded + y * tileRow);
+    auto* out = reinterpret_cast<Sample*>(tile->pixels.get() + y * tile->RowBytes());
+    if (identity) {
+      std::memcpy(out, in, static_cast<size_t>(tile->RowBytes()));
+    } else if (sizeof(Sample) == 1 && samples == 3 && bandCount == 3) {
+      PermuteThree(reinterpret_cast<const uint8_t*>(in), reinterpret_cast<uint8_t*>(out), tile->width, bands);
+    } else {
+      for (int32_t x = 0; x < tile->width; ++x) {
+        for (int32_t i = 0; i < bandCount; ++i) out[x * bandCount + i] = in[x * samples + bands[i]];
+      }
+    }
+  }
+}
+
+// A libtiff handle placed on one level's directory, with room for one decoded tile: the tile is
+// decoded there and copied out, so fresh pages are not touched for every tile.
+struct LevelReader {
+  TIFF* tiff = nullptr;
+  std::vector<std::byte> decoded;
+};
+
+class TiffTiles final : public TileSource {
+ public:
+  TiffTiles(std::unique_ptr<LocalFile> file, RasterInfo info, std::vector<TiffLevel> levels)
+      : file_(std::move(file)), info_(std::move(info)), levels_(std::move(levels)), idle_(levels_.size()) {
+    for (size_t k = 0; k < levels_.size(); ++k) {
+      grids_.push_back(tiles::UniformGrid(info_.levels[k].width, info_.levels[k].height, levels_[k].tileWidth,
+                                          levels_[k].tileHeight));
+    }
+  }
+
+  ~TiffTiles() override {
+    for (std::vector<LevelReader>& readers : idle_) {
+      for (LevelReader& reader : readers) TIFFClose(reader.tiff);
+    }
+  }
+
+  TiffTiles(const TiffTiles&) = delete;
+  TiffTiles& operator=(const TiffTiles&) = delete;
+
+  const RasterInfo& Info() const override { return info_; }
+  const tiles::TileGrid& Grid(int32_t level) const override { return grids_.at(static_cast<size_t>(level)); }
+
+  tiles::TilePtr DecodeTile(int32_t level, int32_t column, int32_t row, const int32_t* bands, int32_t bandCount,
+                            int32_t) override {
+    try {
+      return Decode(level, column, row, bands, bandCount);
+    } catch (...) {
+      return nullptr;
+    }
+  }
+
+ private:
+  // A reader taken for the length of one decode and given back on every way out.
+  class Lease {
+   public:
+    Lease(TiffTiles& owner, int32_t level) : owner_(owner), level_(level), reader_(owner.Acquire(level)) {}
+    ~Lease() {
+      if (reader_.tiff != nullptr) owner_.Release(level_, std::move(reader_));
+    }
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+    LevelReader& reader() { return reader_; }
+
+   private:
+    TiffTiles& owner_;
+    int32_t level_;
+    LevelReader reader_;
+  };
+
+  tiles::TilePtr Decode(int32_t level, int32_t column, int32_t row, const int32_t* bands, int32_t bandCount) {
+    const TiffLevel& l = levels_.at(static_cast<size_t>(level));
+    const tiles::TileGrid& grid = Grid(level);
+    const int32_t x0 = grid.xEdges.at(static_cast<size_t>(column)), x1 = grid.xEdges.at(static_cast<size_t>(column) + 1);
+    const int32_t y0 = grid.yEdges.at(static_cast<size_t>(row)), y1 = grid.yEdges.at(static_cast<size_t>(row) + 1);
+    for (int32_t i = 0; i < bandCount; ++i) {
+      if (bands[i] < 0 || bands[i] >= info_.bandCount) {
+        Fail("band %d is not in the image", bands[i]);
+        return nullptr;
+      }
+    }
+    Lease lease(*this, level);
+    LevelReader& reader = lease.reader();
+    if (reader.tiff == nullptr) {
+      AddContext("no libtiff handle for level %d", level);
+      return nullptr;
+    }
+    const uint32_t index = TIFFComputeTile(reader.tiff, static_cast<uint32_t>(x0), static_cast<uint32_t>(y0), 0, 0);
+    ClearReason();
+    if (TIFFReadEncodedTile(reader.tiff, index, reader.decoded.data(), l.tileBytes) != l.tileBytes) {
+      if (LastReason()[0] == '\0') Fail("the tile is short");
+      AddContext("TIFF tile %d,%d of level %d", column, row, level);
+      return nullptr;
+    }
+
+    std::shared_ptr<tiles::Tile> tile = tiles::NewTile(x1 - x0, y1 - y0, bandCount, info_.tileSampleBytes);
+    if (!tile) {
+      Fail("out of memory for a decoded tile");
+      return nullptr;
+    }
+    if (info_.tileSampleBytes == 1) {
+      CopyChannels<uint8_t>(reader.decoded.data(), l.tileWidth, info_.bandCount, bands, bandCount, tile.get());
+    } else {
+      CopyChannels<uint16_t>(reader.decoded.data(), l.tileWidth, info_.bandCount, bands, bandCount, tile.get());
+    }
+    return tile;
+  }
+
+  // A reader of the level that no other thread is using; its tiff is null when none can be made.
+  LevelReader Acquire(int32_t level) {
+    const auto k = static_cast<size_t>(level);
+    {
+      std::lock_guard lock(mutex_);
+      if (!idle_[k].empty()) {
+        LevelReader reader = std::move(idle_[k].back());
+        idle_[k].pop_back();
+        return reader;
+      }
+    }
+    const TiffLevel& l = levels_[k];
+    LevelReader reader;
+    // Zeroed once here, so that its pages are not first touched inside the decoder.
+    reader.decoded.resize(static_cast<size_t>(l.tileBytes));
+    reader.tiff = OpenHandle(*file_);
+    if (reader.tiff == nullptr) return {};
+    const bool placed = (k == 0 || TIFFSetSubDirectory(reader.tiff, l.directory) == 1) &&
+                        (!l.ycbcrJpeg || TIFFSetField(reader.tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB) == 1) &&
+                        TIFFTileSize(reader.tiff) == l.tileBytes;
+    if (!placed) {
+      TIFFClose(reader.tiff);
+      return {};
+    }
+    return reader;
+  }
+
+  void Release(int32_t level, LevelReader reader) {
+    std::lock_guard lock(mutex_);
+    try {
+      idle_[static_cast<size_t>(level)].push_back(std::move(reader));
+    } catch (const std::bad_alloc&) {
+      TIFFClose(reader.tiff);
+    }
+  }
+
+  const std::unique_ptr<LocalFile> file_;
+  const RasterInfo info_;
+  const std::vector<TiffLevel> levels_;
+  std::vector<tiles::TileGrid> grids_;
+  std::mutex mutex_;
+  std::vector<std::vector<LevelReader>> idle_;  // per level
+};
+
+}  // namespace
+
+std::unique_ptr<TileSource> OpenTiffTiles(const char* path, const RasterInfo& info) {
+  if (info.tileSampleBytes != 1 && info.tileSampleBytes != 2) {
+    Fail("samples other than unsigned 8 or 16 bits go to GDAL");
+    return nullptr;
+  }
+  std::unique_ptr<LocalFile> file = LocalFile::Open(path);
+  if (!file) return nullptr;
+  TIFF* tiff = OpenHandle(*file);
+  if (tiff == nullptr) {
+    AddContext("libtiff cannot open it");
+    return nullptr;
+  }
+  // Level 0 is the first directory, the overviews the reduced images after it in file order, as
+  // GDAL finds them; any level that does not match leaves the file to GDAL.
+  std::vector<TiffLevel> levels(info.levels.size());
+  bool ok = DescribeLevel(tiff, info, 0, &levels[0]);
+  for (size_t k = 1; ok && k < levels.size(); ++k) {
+    bool found = false;
+    while (!found && TIFFReadDirectory(tiff) == 1) found = IsOverviewDirectory(tiff);
+    ok = found ? DescribeLevel(tiff, info, k, &levels[k])
+               : Fail("level %zu is not a reduced image of the file (external overviews go to GDAL)", k);
+  }
+  TIFFClose(tiff);
+  if (!ok) return nullptr;
+  return std::make_unique<TiffTiles>(std::move(file), info, std::move(levels));
+}
+
+}  // namespace vemo::component

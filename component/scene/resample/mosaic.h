@@ -1,0 +1,30 @@
+// The decoded tiles of one level that a view reads, side by side as they lie in the level.
+#pragma once
+
+#include "scene/tiles/tile.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace vemo::resample {
+
+// Tile (column c, row r) spans level pixels [xEdges[c], xEdges[c + 1]) x [yEdges[r], yEdges[r + 1])
+// and is tiles[r * (xEdges.size() - 1) + c], a tile of exactly that size. Every tile has
+// `channels` samples of `sampleBytes` per pixel.
+struct Mosaic {
+  int32_t channels = 0;
+  int32_t sampleBytes = 0;
+  std::vector<int32_t> xEdges;
+  std::vector<int32_t> yEdges;
+  std::vector<tiles::TilePtr> tiles;
+};
+
+// Level row y, columns [x0, x1), all held by the mosaic, as one run of samples: a pointer into
+// the tile when one tile holds the run, else into `scratch`, where the run was copied.
+const std::byte* RowRun(const Mosaic& mosaic, int32_t y, int32_t x0, int32_t x1, std::byte* scratch);
+
+// Copies that run to `out`.
+void CopyRowRun(const Mosaic& mosaic, int32_t y, int32_t x0, int32_t x1, std::byte* out);
+
+}  // namespace vemo::resample

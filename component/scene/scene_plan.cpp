@@ -1,0 +1,64 @@
+#include "scene/scene_plan.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vemo::component {
+namespace {
+
+double PixelCentre(double origin, double magnification, int32_t i) {
+  return origin + (static_cast<double>(i) + 0.5) / magnification;
+}
+
+// The first output pixel in [0, n] whose centre lies at or beyond `edge`; centres grow with i.
+int32_t FirstCentreAtOrBeyond(double origin, double magnification, int32_t n, double edge) {
+  const double guess = std::ceil((edge - origin) * magnification - 0.5);
+  int32_t i = !(guess > 0) ? 0 : guess >= n ? n : static_cast<int32_t>(guess);
+  // The guess may be one off from rounding; settle it against the centres themselves.
+  while (i > 0 && PixelCentre(origin, magnification, i - 1) >= edge) --i;
+  while (i < n && PixelCentre(origin, magnification, i) < edge) ++i;
+  return i;
+}
+
+}  // namespace
+
+AxisSpan PlanAxis(double origin, double magnification, int32_t outCount, int32_t imageSize) {
+  AxisSpan span;
+  const int32_t first = FirstCentreAtOrBeyond(origin, magnification, outCount, 0.0);
+  const int32_t last = FirstCentreAtOrBeyond(origin, magnification, outCount, imageSize);
+  if (last <= first) return span;
+  span.first = first;
+  span.count = last - first;
+  span.start = std::max(0.0, origin + first / magnification);
+  span.end = std::min(static_cast<double>(imageSize), origin + last / magnification);
+  return span;
+}
+
+LevelScale ScaleOf(const RasterInfo& info, int32_t level) {
+  if (info.dyadicLevels) {
+    const double s = std::ldexp(1.0, -level);
+    return {s, s, (1.0 - s) / 2};
+  }
+  const LevelSize full = info.levels.front();
+  const LevelSize size = info.levels[static_cast<size_t>(level)];
+  return {static_cast<double>(size.width) / full.width, static_cast<double>(size.height) / full.height};
+}
+
+int32_t ChooseLevel(const RasterInfo& info, double magnification) {
+  const double needed = magnification * (1.0 - 1e-3);
+  int32_t chosen = 0;
+  for (size_t k = 1; k < info.levels.size(); ++k) {
+    const LevelScale s = ScaleOf(info, static_cast<int32_t>(k));
+    if (s.x < needed || s.y < needed) break;
+    chosen = static_cast<int32_t>(k);
+  }
+  return chosen;
+}
+
+Resampling ChooseResampling(double levelPixelsPerOutput, double slack) {
+  if (levelPixelsPerOutput > 1.0 + slack + 1e-9) return Resampling::Average;
+  if (levelPixelsPerOutput < 1.0 - slack - 1e-9) return Resampling::Bilinear;
+  return Resampling::Nearest;
+}
+
+}  // namespace vemo::component

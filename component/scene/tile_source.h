@@ -1,0 +1,28 @@
+// A source of decoded tiles: how each pyramid level is cut into tiles, and any tile decoded for
+// a band list. The tiled backend reads views from such tiles through the shared tile cache, so
+// one source serves every view and every thread.
+#pragma once
+
+#include "core/raster_backend.h"
+#include "scene/tiles/tile.h"
+#include "scene/tiles/tile_grid.h"
+
+#include <cstdint>
+
+namespace vemo::component {
+
+class TileSource {
+ public:
+  virtual ~TileSource() = default;
+  virtual const RasterInfo& Info() const = 0;
+  virtual const tiles::TileGrid& Grid(int32_t level) const = 0;
+  // Bytes of one decoded sample: 1 for 8-bit images, 2 for deeper unsigned ones.
+  int32_t SampleBytes() const { return Info().tileSampleBytes; }
+  // Tile (column, row) of the level, image band bands[i] (0-based) as channel i, or null when
+  // its data cannot be read. `threads` is a hint: how many threads the decode may use itself.
+  // Safe to call from several threads at once; throws nothing.
+  virtual tiles::TilePtr DecodeTile(int32_t level, int32_t column, int32_t row, const int32_t* bands,
+                                    int32_t bandCount, int32_t threads) = 0;
+};
+
+}  // namespace vemo::component

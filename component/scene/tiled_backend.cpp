@@ -1,0 +1,166 @@
+#include "scene/tiled_backend.h"
+
+#include "core/reason.h"
+
+#include "scene/pool/work_pool.h"
+#include "scene/resample/resample.h"
+#include "scene/sample_convert.h"
+#include "scene/tiles/shared_cache.h"
+#include "scene/tiles/tile_cache.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <mutex>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace vemo::component {
+namespace {
+
+resample::Filter FilterOf(Resampling resampling) {
+  switch (resampling) {
+    case Resampling::Nearest: return resample::Filter::Nearest;
+    case Resampling::Average: return resample::Filter::Area;
+    case Resampling::Bilinear: return resample::Filter::Bilinear;
+  }
+  return resample::Filter::Nearest;
+}
+
+// Rows per resampling strip. Waking a worker costs about what resampling a couple of million
+// samples does, so strips are cut by work, not by thread count alone.
+int32_t StripRows(const resample::ResamplePlan& plan, int32_t channels, int32_t threads) {
+  double perSample = 1;
+  switch (plan.filter) {
+    case resample::Filter::Nearest: perSample = plan.contiguous ? 0.5 : 1; break;
+    case resample::Filter::Bilinear: perSample = 4; break;
+    case resample::Filter::Area: perSample = (std::ceil(plan.x.step) + 1) * (std::ceil(plan.y.step) + 1); break;
+  }
+  constexpr double kWorkPerStrip = 2e6;
+  const int32_t rows = plan.y.count;
+  const double work = perSample * plan.x.count * static_cast<double>(channels) * rows;
+  const auto strips = static_cast<int32_t>(std::clamp(work / kWorkPerStrip, 1.0, 2.0 * threads));
+  return std::max(8, (rows + strips - 1) / strips);
+}
+
+class TiledBackend final : public RasterBackend {
+ public:
+  TiledBackend(std::unique_ptr<TileSource> source, tiles::TileCache& cache, pool::WorkPool& pool)
+      : source_(std::move(source)), cache_(cache), pool_(pool), id_(tiles::NewSourceId()) {}
+
+  ~TiledBackend() override { cache_.EraseSource(id_); }
+
+  const RasterInfo& Info() const override { return source_->Info(); }
+
+  bool ReadWindow(const WindowRead& read) override {
+    if (read.outWidth <= 0 || read.outHeight <= 0) return true;
+    const LevelSize size = Info().levels.at(static_cast<size_t>(read.level));
+    // Every output pixel's centre lies inside the level: all of them are mapped.
+    const resample::AxisMap x{read.xStart, read.xStep, size.width, 0, read.outWidth};
+    const resample::AxisMap y{read.yStart, read.yStep, size.height, 0, read.outHeight};
+    const resample::ResamplePlan plan = resample::PlanResample(x, y, FilterOf(read.resampling));
+    resample::Mosaic mosaic;
+    if (!FetchTiles(read, plan, &mosaic)) return false;
+    const int32_t sampleBytes = mosaic.sampleBytes;
+    const bool direct = read.format == (sampleBytes == 1 ? SampleFormat::UInt8 : SampleFormat::UInt16) &&
+                        read.bandSpacing == sampleBytes && read.pixelSpacing == read.bandCount * sampleBytes &&
+                        reinterpret_cast<uintptr_t>(read.data) % sampleBytes == 0 && read.lineSpacing % sampleBytes == 0;
+    const std::ptrdiff_t packedRow = std::ptrdiff_t{read.outWidth} * read.bandCount * sampleBytes;
+    const int32_t strip = StripRows(plan, read.bandCount, pool_.Workers() + 1);
+    const auto strips = static_cast<size_t>((read.outHeight + strip - 1) / strip);
+    // Items must not throw: a strip that runs out of memory fails the read.
+    std::atomic<bool> ok{true};
+    pool_.Run(strips, [&](size_t k) {
+      const int32_t begin = static_cast<int32_t>(k) * strip;
+      const int32_t rows = std::min(strip, read.outHeight - begin);
+      try {
+        if (direct) {
+          const resample::Output out{read.data, read.lineSpacing, read.outWidth, read.outHeight};
+          resample::ResampleRows(plan, mosaic, out, begin, begin + rows);
+          return;
+        }
+        // Another sample format or layout: the strip is resampled packed, then converted.
+        std::vector<std::byte> packed(static_cast<size_t>(packedRow * rows));
+        const resample::Output out{packed.data(), packedRow, read.outWidth, rows};
+        resample::AxisMap stripY = y;
+        stripY.start = y.start + begin * y.step;
+        stripY.count = rows;
+        resample::ResampleRows(resample::PlanResample(x, stripY, plan.filter), mosaic, out, 0, rows);
+        ConvertSamples(packed.data(), sampleBytes, read.outWidth, rows, read.bandCount, read, begin);
+      } catch (const std::bad_alloc&) {
+        ok = false;
+      }
+    });
+    return ok;
+  }
+
+ private:
+  // The tiles that hold the plan's read ranges, from the cache or decoded, as one mosaic.
+  bool FetchTiles(const WindowRead& read, const resample::ResamplePlan& plan, resample::Mosaic* mosaic) {
+    const tiles::TileGrid& grid = source_->Grid(read.level);
+    const int32_t c0 = tiles::TileAt(grid.xEdges, plan.xRead.lo);
+    const int32_t c1 = tiles::TileAt(grid.xEdges, plan.xRead.hi - 1) + 1;
+    const int32_t r0 = tiles::TileAt(grid.yEdges, plan.yRead.lo);
+    const int32_t r1 = tiles::TileAt(grid.yEdges, plan.yRead.hi - 1) + 1;
+    mosaic->channels = read.bandCount;
+    mosaic->sampleBytes = source_->SampleBytes();
+    mosaic->xEdges.assign(grid.xEdges.begin() + c0, grid.xEdges.begin() + c1 + 1);
+    mosaic->yEdges.assign(grid.yEdges.begin() + r0, grid.yEdges.begin() + r1 + 1);
+    const int32_t columns = c1 - c0;
+    const auto count = static_cast<size_t>(columns) * static_cast<size_t>(r1 - r0);
+    mosaic->tiles.assign(count, nullptr);
+    const std::string layout = tiles::LayoutKey(read.bands, read.bandCount, mosaic->sampleBytes);
+    const auto keyOf = [&](size_t i) {
+      return tiles::TileKey{id_, read.level, c0 + static_cast<int32_t>(i % static_cast<size_t>(columns)),
+                            r0 + static_cast<int32_t>(i / static_cast<size_t>(columns)), layout};
+    };
+    // Kept tiles are taken here; only the others are worth waking workers for.
+    std::vector<size_t> missing;
+    for (size_t i = 0; i < count; ++i) {
+      mosaic->tiles[i] = cache_.Find(keyOf(i));
+      if (!mosaic->tiles[i]) missing.push_back(i);
+    }
+    if (missing.empty()) return true;
+    // Workers that this batch leaves idle may help inside its decodes; counting only idle ones
+    // keeps many host threads at once from each starting decoder threads of their own.
+    const size_t idle = static_cast<size_t>(pool_.IdleWorkers());
+    const auto threads = static_cast<int32_t>(
+        missing.size() > idle ? 1 : std::max<size_t>(1, (idle + 1) / missing.size()));
+    // Tiles decode on the pool's threads: the first failure's reason is carried back to this one.
+    std::mutex failureMutex;
+    std::string failure;
+    pool_.Run(missing.size(), [&](size_t k) {
+      const size_t i = missing[k];
+      try {
+        const tiles::TileKey key = keyOf(i);
+        mosaic->tiles[i] = cache_.GetOrDecode(key, [&] {
+          return source_->DecodeTile(read.level, key.column, key.row, read.bands, read.bandCount, threads);
+        });
+      } catch (const std::bad_alloc&) {
+        Fail("out of memory");
+        mosaic->tiles[i] = nullptr;
+      }
+      if (mosaic->tiles[i] != nullptr) return;
+      std::lock_guard lock(failureMutex);
+      if (failure.empty()) failure = LastReason()[0] != '\0' ? LastReason() : "a tile did not decode";
+    });
+    if (failure.empty()) return true;
+    return Fail("%s", failure.c_str());
+  }
+
+  const std::unique_ptr<TileSource> source_;
+  tiles::TileCache& cache_;
+  pool::WorkPool& pool_;
+  const uint64_t id_;
+};
+
+}  // namespace
+
+std::unique_ptr<RasterBackend> NewTiledBackend(std::unique_ptr<TileSource> source, tiles::TileCache& cache,
+                                               pool::WorkPool& pool) {
+  return std::make_unique<TiledBackend>(std::move(source), cache, pool);
+}
+
+}  // namespace vemo::component

@@ -1,0 +1,25 @@
+// A backend that reads views from decoded tiles: the tiles a window needs come from the tile
+// cache (decoded in parallel on the worker pool when absent) and are resampled straight into
+// the caller's buffer. Pixels do not depend on whether the cache keeps anything.
+#pragma once
+
+#include "core/raster_backend.h"
+#include "scene/tile_source.h"
+
+#include <memory>
+
+namespace vemo::tiles {
+class TileCache;
+}
+namespace vemo::pool {
+class WorkPool;
+}
+
+namespace vemo::component {
+
+// The cache and the pool must outlive the backend; the backend drops its tiles from the cache
+// when it goes.
+std::unique_ptr<RasterBackend> NewTiledBackend(std::unique_ptr<TileSource> source, tiles::TileCache& cache,
+                                               pool::WorkPool& pool);
+
+}  // namespace vemo::component

@@ -1,0 +1,28 @@
+// A decoded tile: one rectangle of a pyramid level's tile grid, its samples interleaved by pixel in
+// the order of the band list it was decoded for, 1 or 2 bytes each. Immutable once shared.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace vemo::tiles {
+
+struct Tile {
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t channels = 0;
+  int32_t sampleBytes = 0;
+  std::unique_ptr<std::byte[]> pixels;
+
+  std::ptrdiff_t RowBytes() const { return std::ptrdiff_t{width} * channels * sampleBytes; }
+  std::size_t Bytes() const { return static_cast<std::size_t>(RowBytes()) * static_cast<std::size_t>(height); }
+  const std::byte* Row(int32_t y) const { return pixels.get() + y * RowBytes(); }
+};
+
+using TilePtr = std::shared_ptr<const Tile>;
+
+// A tile with uninitialised pixels, or null when memory is short.
+std::shared_ptr<Tile> NewTile(int32_t width, int32_t height, int32_t channels, int32_t sampleBytes);
+
+}  // namespace vemo::tiles

@@ -1,0 +1,241 @@
+#include "formats/jp2/jp2_grid.h"
+#include "formats/jp2/jp2_decode.h"
+#include "formats/jp2/jp2_file.h"
+
+#include <gdal.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace vemo::jp2 {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Sample {
+  const char* name;
+  int32_t width, height, bands;
+  GDALDataType type;
+  int32_t block;
+  const char* option = "TLM=NO";
+};
+
+// Lossless files written by GDAL's OpenJPEG driver: multi-tile RGB with ragged edge tiles (also
+// with tile-part lengths in its main header), one large single-tile grey image (decoded in
+// parts), 16-bit grey.
+const Sample kSamples[] = {
+    {"rgb.jp2", 700, 500, 3, GDT_Byte, 128},
+    {"rgb_tlm.j2k", 700, 500, 3, GDT_Byte, 128, "TLM=YES"},
+    {"grey_single_tile.j2k", 1300, 260, 1, GDT_Byte, 0},
+    {"deep.jp2", 300, 200, 1, GDT_UInt16, 64},
+};
+
+int32_t Value(int32_t x, int32_t y, int32_t band) { return ((x * 7 + y * 13 + band * 50) ^ (x * y / 5)) & 0xFFF; }
+
+class Jp2DecodeTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    GDALAllRegister();
+    dir_ = new fs::path(fs::temp_directory_path() / ("vemo_jp2_" + std::to_string(getpid())));
+    fs::create_directories(*dir_);
+    for (const Sample& s : kSamples) Write(s);
+  }
+  static void TearDownTestSuite() {
+    fs::remove_all(*dir_);
+    delete dir_;
+  }
+
+  static std::string PathOf(const char* name) { return (*dir_ / name).string(); }
+
+  static void Write(const Sample& s) {
+    GDALDatasetH mem = GDALCreate(GDALGetDriverByName("MEM"), "", s.width, s.height, s.bands, s.type, nullptr);
+    const int32_t mask = s.type == GDT_Byte ? 0xFF : 0xFFFF;
+    std::vector<uint16_t> row(static_cast<std::size_t>(s.width));
+    for (int32_t b = 0; b < s.bands; ++b) {
+      for (int32_t y = 0; y < s.height; ++y) {
+        for (int32_t x = 0; x < s.width; ++x) row[x] = static_cast<uint16_t>((Value(x, y, b) * 17) & mask);
+        ASSERT_EQ(GDALRasterIO(GDALGetRasterBand(mem, b + 1), GF_Write, 0, y, s.width, 1, row.data(), s.width, 1,
+                               GDT_UInt16, 0, 0), CE_None);
+      }
+    }
+    const std::string block = std::to_string(s.block ? s.block : std::max(s.width, s.height));
+    const std::string codec = std::strstr(s.name, ".j2k") ? "CODEC=J2K" : "CODEC=JP2";
+    const std::string bx = "BLOCKXSIZE=" + block, by = "BLOCKYSIZE=" + block;
+    const char* options[] = {"REVERSIBLE=YES", "QUALITY=100", "RESOLUTIONS=5", bx.c_str(), by.c_str(), codec.c_str(),
+                             s.option, nullptr};
+    GDALDatasetH out = GDALCreateCopy(GDALGetDriverByName("JP2OpenJPEG"), PathOf(s.name).c_str(), mem, FALSE,
+                                      const_cast<char**>(options), nullptr, nullptr);
+    ASSERT_NE(out, nullptr);
+    GDALClose(out);
+    GDALClose(mem);
+  }
+
+  static std::vector<int32_t> AllBands(const Jp2File& file) {
+    std::vector<int32_t> bands;
+    for (int32_t b = file.layout.components - 1; b >= 0; --b) bands.push_back(b);   // reversed: a band map
+    return bands;
+  }
+
+  static uint32_t SampleAt(const tiles::Tile& tile, int32_t x, int32_t y, int32_t c) {
+    const std::byte* p = tile.Row(y) + (std::ptrdiff_t{x} * tile.channels + c) * tile.sampleBytes;
+    if (tile.sampleBytes == 1) return static_cast<uint32_t>(*p);
+    uint16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+  }
+
+  static fs::path* dir_;
+};
+
+fs::path* Jp2DecodeTest::dir_ = nullptr;
+
+// Every tile decoded alone equals the same area of the whole level decoded at once, at
+// reductions 0 to 3; at full resolution both equal GDAL's own reading.
+TEST_F(Jp2DecodeTest, TilesMatchTheWholeLevelAndGdal) {
+  for (const Sample& s : kSamples) {
+    SCOPED_TRACE(s.name);
+    auto file = OpenJp2File(PathOf(s.name).c_str());
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->layout.width, s.width);
+    EXPECT_EQ(file->layout.height, s.height);
+    EXPECT_EQ(file->layout.components, s.bands);
+    EXPECT_EQ(file->layout.resolutions, 5);
+    const int32_t bytes = SampleBytesOf(file->layout);
+    EXPECT_EQ(bytes, s.type == GDT_Byte ? 1 : 2);
+    const std::vector<int32_t> bands = AllBands(*file);
+    for (int32_t reduction = 0; reduction <= 3; ++reduction) {
+      SCOPED_TRACE(reduction);
+      const Jp2Grid grid = GridAt(file->layout, reduction);
+      tiles::TilePtr whole = DecodeJp2Area(*file, reduction, {0, 0, s.width, s.height}, bands.data(), s.bands, bytes, 2);
+      ASSERT_NE(whole, nullptr);
+      ASSERT_EQ(whole->width, grid.reduced.width);
+      ASSERT_EQ(whole->height, grid.reduced.height);
+      int32_t mismatches = 0;
+      for (std::size_t r = 0; r + 1 < grid.yImage.size(); ++r) {
+        for (std::size_t c = 0; c + 1 < grid.xImage.size(); ++c) {
+          const Jp2Area area{grid.xImage[c], grid.yImage[r], grid.xImage[c + 1], grid.yImage[r + 1]};
+          tiles::TilePtr tile = DecodeJp2Area(*file, reduction, area, bands.data(), s.bands, bytes, 1);
+          ASSERT_NE(tile, nullptr);
+          ASSERT_EQ(tile->width, grid.reduced.xEdges[c + 1] - grid.reduced.xEdges[c]);
+          ASSERT_EQ(tile->height, grid.reduced.yEdges[r + 1] - grid.reduced.yEdges[r]);
+          for (int32_t y = 0; y < tile->height; ++y) {
+            for (int32_t x = 0; x < tile->width; ++x) {
+              for (int32_t b = 0; b < s.bands; ++b) {
+                mismatches += SampleAt(*tile, x, y, b) !=
+                              SampleAt(*whole, x + grid.reduced.xEdges[c], y + grid.reduced.yEdges[r], b);
+              }
+            }
+          }
+        }
+      }
+      EXPECT_EQ(mismatches, 0);
+      if (reduction == 0) {
+        GDALDatasetH ds = GDALOpen(PathOf(s.name).c_str(), GA_ReadOnly);
+        ASSERT_NE(ds, nullptr);
+        int32_t wrong = 0;
+        std::vector<uint16_t> row(static_cast<std::size_t>(s.width));
+        for (int32_t b = 0; b < s.bands; ++b) {
+          for (int32_t y = 0; y < s.height; ++y) {
+            ASSERT_EQ(GDALRasterIO(GDALGetRasterBand(ds, bands[b] + 1), GF_Read, 0, y, s.width, 1, row.data(),
+                                   s.width, 1, GDT_UInt16, 0, 0), CE_None);
+            for (int32_t x = 0; x < s.width; ++x) wrong += SampleAt(*whole, x, y, b) != row[x];
+          }
+        }
+        GDALClose(ds);
+        EXPECT_EQ(wrong, 0);
+      }
+    }
+  }
+}
+
+// Decodes through the codestream index (only the tiles an area meets) equal decodes of the
+// whole codestream, for every tile at every reduction.
+TEST_F(Jp2DecodeTest, IndexedDecodesEqualWholeCodestreamOnes) {
+  for (const Sample& s : kSamples) {
+    SCOPED_TRACE(s.name);
+    auto indexed = OpenJp2File(PathOf(s.name).c_str());
+    auto whole = OpenJp2File(PathOf(s.name).c_str());
+    ASSERT_NE(indexed, nullptr);
+    ASSERT_NE(whole, nullptr);
+    ASSERT_NE(indexed->index, nullptr);
+    EXPECT_EQ(indexed->index->tileParts.size(),
+              static_cast<std::size_t>(indexed->layout.tilesAcross * indexed->layout.tilesDown));
+    whole->index.reset();
+    const std::vector<int32_t> bands = AllBands(*indexed);
+    const int32_t bytes = SampleBytesOf(indexed->layout);
+    for (int32_t reduction = 0; reduction < indexed->layout.resolutions; ++reduction) {
+      const Jp2Grid grid = GridAt(indexed->layout, reduction);
+      for (std::size_t r = 0; r + 1 < grid.yImage.size(); ++r) {
+        for (std::size_t c = 0; c + 1 < grid.xImage.size(); ++c) {
+          const Jp2Area area{grid.xImage[c], grid.yImage[r], grid.xImage[c + 1], grid.yImage[r + 1]};
+          tiles::TilePtr a = DecodeJp2Area(*indexed, reduction, area, bands.data(), s.bands, bytes, 1);
+          tiles::TilePtr b = DecodeJp2Area(*whole, reduction, area, bands.data(), s.bands, bytes, 1);
+          ASSERT_NE(a, nullptr);
+          ASSERT_NE(b, nullptr);
+          ASSERT_EQ(a->Bytes(), b->Bytes());
+          EXPECT_EQ(std::memcmp(a->pixels.get(), b->pixels.get(), a->Bytes()), 0)
+              << "reduction " << reduction << " tile " << c << "," << r;
+        }
+      }
+    }
+  }
+}
+
+TEST_F(Jp2DecodeTest, RejectsBadAreasAndBands) {
+  auto file = OpenJp2File(PathOf("rgb.jp2").c_str());
+  ASSERT_NE(file, nullptr);
+  const int32_t bands[] = {0, 1, 3};
+  EXPECT_EQ(DecodeJp2Area(*file, 0, {0, 0, 10, 10}, bands, 3, 1, 1), nullptr);           // no band 3
+  EXPECT_EQ(DecodeJp2Area(*file, 5, {0, 0, 10, 10}, bands, 1, 1, 1), nullptr);           // 5 resolutions: 0..4
+  EXPECT_EQ(DecodeJp2Area(*file, 0, {0, 0, 701, 10}, bands, 1, 1, 1), nullptr);
+  EXPECT_EQ(DecodeJp2Area(*file, 0, {5, 0, 5, 10}, bands, 1, 1, 1), nullptr);
+}
+
+// Damaged files: open fails, or every decode of the file returns; nothing crashes or hangs.
+TEST_F(Jp2DecodeTest, DamagedFilesFailCleanly) {
+  std::ifstream in(PathOf("rgb.jp2"), std::ios::binary);
+  const std::string good((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::mt19937 random(5);
+  std::string noise(good.size(), '\0');
+  for (char& c : noise) c = static_cast<char>(random());
+  std::string scrambled = good;
+  for (std::size_t i = good.size() / 3; i < good.size(); i += 97) scrambled[i] = static_cast<char>(random());
+  const std::pair<const char*, std::string> cases[] = {
+      {"empty.jp2", ""},
+      {"signature_only.jp2", good.substr(0, 12)},
+      {"header_only.jp2", good.substr(0, 300)},
+      {"truncated.jp2", good.substr(0, good.size() / 2)},
+      {"noise.jp2", noise},
+      {"noise_after_signature.jp2", good.substr(0, 12) + noise},
+      {"scrambled.jp2", scrambled},
+  };
+  for (const auto& [name, bytes] : cases) {
+    SCOPED_TRACE(name);
+    std::ofstream(PathOf(name), std::ios::binary) << bytes;
+    auto file = OpenJp2File(PathOf(name).c_str());
+    if (!file) continue;
+    const int32_t bands[] = {0, 1, 2};
+    for (int32_t reduction = 0; reduction < file->layout.resolutions; ++reduction) {
+      const Jp2Grid grid = GridAt(file->layout, reduction);
+      for (std::size_t c = 0; c + 1 < grid.xImage.size(); ++c) {
+        DecodeJp2Area(*file, reduction, {grid.xImage[c], 0, grid.xImage[c + 1], grid.yImage[1]}, bands,
+                      file->layout.components, 1, 1);
+      }
+    }
+  }
+  EXPECT_EQ(OpenJp2File(dir_->string().c_str()), nullptr);
+  EXPECT_EQ(OpenJp2File(PathOf("missing.jp2").c_str()), nullptr);
+  EXPECT_EQ(OpenJp2File(nullptr), nullptr);
+  EXPECT_EQ(OpenJp2File(PathOf("empty.jp2").c_str()), nullptr);
+  EXPECT_EQ(OpenJp2File(PathOf("noise.jp2").c_str()), nullptr);
+}
+
+}  // namespace
+}  // namespace vemo::jp2

@@ -1,0 +1,139 @@
+#include "scene/tiles/shared_cache.h"
+#include "scene/tiles/tile_cache.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace vemo::tiles {
+namespace {
+
+constexpr int32_t kSide = 16;   // tiles of 16 x 16 grey bytes: 256 bytes each
+constexpr std::size_t kTileBytes = kSide * kSide;
+
+TileKey Key(int32_t column) { return TileKey{7, 0, column, 0, "g"}; }
+
+TilePtr Filled(int32_t value) {
+  auto tile = NewTile(kSide, kSide, 1, 1);
+  std::memset(tile->pixels.get(), value, tile->Bytes());
+  return tile;
+}
+
+// A decoder that counts its runs and gives tiles filled with the column number.
+struct CountingDecoder {
+  std::atomic<int32_t> runs{0};
+  TilePtr Get(TileCache& cache, int32_t column) {
+    return cache.GetOrDecode(Key(column), [&] {
+      ++runs;
+      return Filled(column);
+    });
+  }
+};
+
+TEST(TileCacheTest, KeepsTheBoundAndEvictsTheLeastRecentlyUsed) {
+  TileCache cache(3 * kTileBytes, 1);
+  CountingDecoder decoder;
+  for (int32_t column : {0, 1, 2}) decoder.Get(cache, column);
+  decoder.Get(cache, 0);                // 0 is now the most recent, 1 the least
+  EXPECT_EQ(decoder.runs, 3);
+  decoder.Get(cache, 3);                // evicts 1
+  EXPECT_EQ(cache.Bytes(), 3 * kTileBytes);
+  for (int32_t column : {0, 2, 3}) decoder.Get(cache, column);
+  EXPECT_EQ(decoder.runs, 4);
+  EXPECT_EQ(static_cast<int>(*decoder.Get(cache, 1)->Row(0)), 1);
+  EXPECT_EQ(decoder.runs, 5);
+  EXPECT_LE(cache.Bytes(), cache.Bound());
+}
+
+TEST(TileCacheTest, AnEvictedTileStaysAliveWhileHeld) {
+  TileCache cache(kTileBytes, 1);
+  CountingDecoder decoder;
+  TilePtr held = decoder.Get(cache, 5);
+  decoder.Get(cache, 6);                // evicts 5 from the cache, not from `held`
+  decoder.Get(cache, 5);
+  EXPECT_EQ(decoder.runs, 3);
+  for (int32_t y = 0; y < kSide; ++y) EXPECT_EQ(static_cast<int>(held->Row(y)[kSide - 1]), 5);
+}
+
+TEST(TileCacheTest, AFailureIsNotKept) {
+  TileCache cache(8 * kTileBytes, 2);
+  int32_t runs = 0;
+  auto failing = [&] { ++runs; return TilePtr{}; };
+  EXPECT_EQ(cache.GetOrDecode(Key(1), failing), nullptr);
+  EXPECT_EQ(cache.GetOrDecode(Key(1), failing), nullptr);
+  EXPECT_EQ(runs, 2);
+  EXPECT_EQ(cache.Bytes(), 0u);
+}
+
+TEST(TileCacheTest, BoundZeroKeepsNothingAndErasedSourcesAreDropped) {
+  TileCache off(0, 1);
+  CountingDecoder decoder;
+  decoder.Get(off, 1);
+  decoder.Get(off, 1);
+  EXPECT_EQ(decoder.runs, 2);
+  TileCache on(8 * kTileBytes, 2);
+  decoder.Get(on, 1);
+  on.EraseSource(8);                    // another source: no effect
+  EXPECT_EQ(on.Bytes(), kTileBytes);
+  on.EraseSource(7);
+  EXPECT_EQ(on.Bytes(), 0u);
+}
+
+TEST(TileCacheTest, ParsesTheBoundFromTheEnvironmentValue) {
+  EXPECT_EQ(ParseCacheMiB(nullptr), kDefaultCacheMiB << 20);
+  EXPECT_EQ(ParseCacheMiB(""), kDefaultCacheMiB << 20);
+  EXPECT_EQ(ParseCacheMiB("0"), 0u);
+  EXPECT_EQ(ParseCacheMiB("64"), std::size_t{64} << 20);
+  EXPECT_EQ(ParseCacheMiB("-1"), std::nullopt);
+  EXPECT_EQ(ParseCacheMiB("12MB"), std::nullopt);
+  EXPECT_NE(NewSourceId(), NewSourceId());
+}
+
+// Threads that ask for one tile at once: the first decodes, the others get its result.
+TEST(TileCacheTest, ThreadsShareOneDecode) {
+  for (bool succeed : {true, false}) {
+    TileCache cache(8 * kTileBytes, 4);
+    std::atomic<int32_t> runs{0};
+    std::vector<TilePtr> got(8);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      threads.emplace_back([&, i] {
+        got[i] = cache.GetOrDecode(Key(3), [&] {
+          ++runs;
+          // Long enough for the other threads to arrive while this one decodes.
+          std::this_thread::sleep_for(std::chrono::milliseconds(50));
+          return succeed ? Filled(3) : TilePtr{};
+        });
+      });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(runs, 1);
+    for (const TilePtr& tile : got) EXPECT_EQ(tile, got[0]);
+    EXPECT_EQ(got[0] != nullptr, succeed);
+  }
+}
+
+TEST(TileCacheTest, ConcurrentReadersUnderATinyBoundGetTheirOwnTiles) {
+  TileCache cache(4 * kTileBytes, 2);
+  std::atomic<int32_t> wrong{0};
+  std::vector<std::thread> threads;
+  for (int32_t t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      for (int32_t i = 0; i < 2000; ++i) {
+        const int32_t column = (i * 7 + t) % 13;
+        TilePtr tile = cache.GetOrDecode(Key(column), [&] { return Filled(column); });
+        if (!tile || static_cast<int32_t>(tile->Row(kSide - 1)[0]) != column) ++wrong;
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(wrong, 0);
+  EXPECT_LE(cache.Bytes(), cache.Bound());
+}
+
+}  // namespace
+}  // namespace vemo::tiles

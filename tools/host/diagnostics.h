@@ -1,0 +1,17 @@
+// What the decoding component says about this thread's last call into it, through its
+// diagnostics interface (component/image_diagnostics.h): the only thing besides the eight
+// exports that the hosts ask of it.
+#pragma once
+
+#include <string>
+
+namespace vemo_host {
+
+// Why the last LoadFile or GetBitmap on this thread failed in the component; "" when it did not
+// or when the component cannot be asked.
+std::string ComponentReason();
+
+// Which format the component tried for the last LoadFile on this thread and why each declined.
+std::string ComponentOpenReport();
+
+}  // namespace vemo_host
