@@ -216,21 +216,33 @@ TEST_F(GetBitmapTest, ARequestRewrittenByTheComponentDoesNotSteerTheCopy) {
 }
 
 TEST_F(GetBitmapTest, ViewFollowsTheCapabilities) {
+  const double kMin = 1.0 / (1 << 20);
   struct Case {
     const char* name;
     uint32_t flags;
-    double magnificationAsked, magnificationSent;
+    double maxMagnification, minMagnification;
+    int level;
+    double magnificationSent;
     ViewRect scene;
   } cases[] = {
       // The region stays the whole image without CapSetRegion.
-      {"no region", CapMagAny, 0.5, 0.5, {0, 0, 1, 1}},
+      {"no region", CapMagAny, 1024, kMin, -1, 0.5, {0, 0, 1, 1}},
       // Without a magnification capability the description's minimum stays.
-      {"no magnification", CapSetRegion | CapUnclipped, 0.5, 1.0 / (1 << 20), {8, 4, 24, 8}},
-      {"power of two", CapSetRegion | CapMagPowerOfTwo | CapUnclipped, 0.5, 0.5, {8, 4, 24, 8}},
+      {"no magnification", CapSetRegion | CapUnclipped, 1024, kMin, -1, kMin, {8, 4, 24, 8}},
+      {"power of two", CapSetRegion | CapMagPowerOfTwo | CapUnclipped, 1024, kMin, -1, 0.5, {8, 4, 24, 8}},
+      // A level's magnification is a power of two already; the range is applied after snapping,
+      // so a bound that is none is kept as it is (snapping it would give 0.25 and 4).
+      {"power of two, raised to the minimum", CapSetRegion | CapMagPowerOfTwo | CapUnclipped, 1024, 0.3, -2, 0.3,
+       {8, 4, 12, 4}},
+      {"power of two, lowered to the maximum", CapSetRegion | CapMagPowerOfTwo | CapUnclipped, 3, kMin, 3, 3,
+       {8, 4, 164, 64}},
   };
   for (const Case& c : cases) {
-    component.behaviour.description = MakeDescription(640, 480, c.flags);
-    HBITMAP bitmap = GetBitmap(handle, 8, 4, 40, 16, -1);  // scaled 20 x 8, bitmap 24 x 8
+    ImageDescription d = MakeDescription(640, 480, c.flags);
+    d.maxMagnification = c.maxMagnification;
+    d.minMagnification = c.minMagnification;
+    component.behaviour.description = d;
+    HBITMAP bitmap = GetBitmap(handle, 8, 4, 40, 16, c.level);  // at level -1: scaled 20 x 8, bitmap 24 x 8
     ASSERT_NE(bitmap, nullptr) << c.name;
     const DecodeRequest q = LastDecode();
     EXPECT_EQ(q.magnification, c.magnificationSent) << c.name;
@@ -240,6 +252,27 @@ TEST_F(GetBitmapTest, ViewFollowsTheCapabilities) {
     EXPECT_EQ(q.sceneRect.height, c.scene.height) << c.name;
     DeleteBitmapObject(bitmap);
   }
+}
+
+// An image of no pixels: the view's geometry stays in normalised units, so the rectangle still
+// reaches the component as asked and the bitmap has the requested size; nothing divides by the
+// zero size on the way.
+TEST_F(GetBitmapTest, ZeroSizeImageStillGivesTheRequestedBitmap) {
+  component.behaviour.description = MakeDescription(0, 0);
+  EXPECT_EQ(GetWidth(handle), 0);
+  EXPECT_EQ(GetHeight(handle), 0);
+  HBITMAP bitmap = GetBitmap(handle, 2, 3, 16, 8, 0);
+  ASSERT_NE(bitmap, nullptr);
+  const Dib dib = Inspect(bitmap);
+  EXPECT_EQ(dib.section.dsBm.bmWidth, 20);
+  EXPECT_EQ(dib.section.dsBm.bmHeight, 8);
+  const DecodeRequest q = LastDecode();
+  EXPECT_EQ(q.sceneRect.x, 2.0);
+  EXPECT_EQ(q.sceneRect.y, 3.0);
+  EXPECT_EQ(q.sceneRect.width, 20.0);
+  EXPECT_EQ(q.sceneRect.height, 8.0);
+  EXPECT_EQ(q.magnification, 1.0);
+  DeleteBitmapObject(bitmap);
 }
 
 TEST_F(GetBitmapTest, ManyThreadsOnOneHandle) {

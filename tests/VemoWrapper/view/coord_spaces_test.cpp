@@ -70,6 +70,36 @@ TEST(CoordSpaces, UnknownSpaces) {
   EXPECT_TRUE(SameRect(view.ToNormalizedRect({10, 20, 30, 40}, 7), {0, 0, 0, 0}));
 }
 
+// An unknown source counts as the normalised origin, which is image pixel (0, 0): in world units
+// that is the world origin, whatever the scale.
+TEST(CoordSpaces, UnknownSpaceIntoWorldIsTheWorldOrigin) {
+  TestView view(0);
+  view.SetWorld({2, -3}, {100, 900});
+  EXPECT_TRUE(SamePoint(view.ConvertPoint({3, 4}, 9, SpaceWorld), {100, 900}));
+  EXPECT_TRUE(SamePoint(view.ConvertPoint({3, 4}, -1, SpaceWorld), {100, 900}));
+}
+
+// A description of no pixels: conversions out of image, scene and window units divide by zero
+// and pass the IEEE results on; into them everything is 0.
+TEST(CoordSpaces, ZeroSizeDescription) {
+  ImageView view;
+  ImageDescription d{};
+  d.flags = CapSetRegion | CapMagAny | CapUnclipped;
+  d.maxMagnification = 4;
+  d.minMagnification = 0.25;
+  view.SetImage(d);
+  const double inf = std::numeric_limits<double>::infinity();
+  const ViewPoint n = view.ConvertPoint({3, -4}, SpaceImage, SpaceNormalized);
+  EXPECT_EQ(n.x, inf);
+  EXPECT_EQ(n.y, -inf);
+  EXPECT_TRUE(std::isnan(view.ConvertPoint({0, 0}, SpaceScene, SpaceNormalized).x));
+  EXPECT_TRUE(SamePoint(view.ConvertPoint({0.5, 0.5}, SpaceNormalized, SpaceImage), {0, 0}));
+  EXPECT_TRUE(SamePoint(view.ConvertPoint({0.5, 0.5}, SpaceNormalized, SpaceWorld), {0, 0}));
+  ViewRect r;
+  view.GetRegion(&r, SpaceScene, false);
+  EXPECT_TRUE(SameRect(r, {0, 0, 0, 0}));
+}
+
 TEST(CoordSpaces, ConvertPointIntoItsOwnSpaceIsUnchanged) {
   // Values that a conversion out and back would alter: a NaN with a payload, -0.0, a subnormal.
   const double nan = std::bit_cast<double>(uint64_t{0xFFF8000000000123});
