@@ -22,10 +22,14 @@ inline uint8_t ImageSample(int32_t x, int32_t y, int band) {
   }
 }
 
-// Band `band` of pixel (x, y) of the whole image decoded at `magnification`.
-inline uint8_t SceneSample(int32_t x, int32_t y, double magnification, int band) {
-  const double ix = std::floor(x / magnification);
-  const double iy = std::floor(y / magnification);
+// Band `band` of output pixel (column, row) of a scene whose near corner is full-resolution
+// pixel (x0, y0), at `magnification` output pixels per image pixel: the convention of the shipped
+// component (component/com/image_source.h). The output pixel covers image window
+// [x0 + column / m, x0 + (column + 1) / m) and shows the image pixel under its centre; a centre
+// outside the image is background, 0.
+inline uint8_t SceneSample(double x0, double y0, int32_t column, int32_t row, double magnification, int band) {
+  const double ix = std::floor(x0 + (column + 0.5) / magnification);
+  const double iy = std::floor(y0 + (row + 0.5) / magnification);
   if (!(ix >= 0 && iy >= 0 && ix < kWidth && iy < kHeight)) return 0;
   return ImageSample(static_cast<int32_t>(ix), static_cast<int32_t>(iy), band);
 }

@@ -43,8 +43,6 @@ class SyntheticSource final : public ComObject<IImageSource, IID_IImageSource> {
     const int32_t columns = Round(scene.width);
     const int32_t rows = Round(scene.height);
     if (columns < 0 || rows < 0 || int64_t{columns} * request->outputBands > request->rowStride) return E_INVALIDARG;
-    const int32_t left = Round(scene.x);
-    const int32_t top = Round(scene.y);
     auto* out = static_cast<uint8_t*>(request->buffer);
     for (int32_t r = 0; r < rows; ++r) {
       uint8_t* pixel = out + static_cast<std::ptrdiff_t>(r) * request->rowStride;
@@ -52,7 +50,7 @@ class SyntheticSource final : public ComObject<IImageSource, IID_IImageSource> {
         for (int32_t band = 0; band < request->outputBands; ++band) {
           const int32_t source = request->bandMap[band];
           *pixel++ = source >= 0 && source < synthetic::kBands
-                         ? synthetic::SceneSample(left + c, top + r, request->magnification, source)
+                         ? synthetic::SceneSample(scene.x, scene.y, c, r, request->magnification, source)
                          : 0;
         }
       }

@@ -28,7 +28,7 @@ int CountWrongPixels(const DIBSECTION& dib, const BitmapCase& c) {
       const uint8_t* pixel = line + 3 * column;
       for (int byte = 0; byte < 3; ++byte) {
         const int band = 2 - byte;
-        if (pixel[byte] != synthetic::SceneSample(c.x + column, c.y + row, c.magnification, band)) {
+        if (pixel[byte] != synthetic::SceneSample(c.x, c.y, column, row, c.magnification, band)) {
           if (wrong == 0) std::printf("  first wrong pixel: column %d, row %d from the top\n", column, row);
           ++wrong;
           break;
@@ -68,6 +68,35 @@ void CheckBitmaps(const VemoLibrary& library, const TestFiles& files) {
       CHECK_EQ(dib.dsBmih.biHeight, c.dibHeight);  // positive: bottom-up
       CHECK_EQ(dib.dsBm.bmWidthBytes, c.dibWidth * 3);
       if (CHECK(dib.dsBm.bmBits != nullptr)) CHECK_EQ(CountWrongPixels(dib, c), 0);
+    }
+    CHECK_EQ(library.DeleteBitmapObject(bitmap), 1);
+  }
+
+  // The scene's near corner is in full-resolution pixels, as the shipped component reads it, not
+  // in pixels of the zoomed image: pixel (column, row) from the top left shows image pixel
+  // (imageX, imageY), written out here so that a change of SceneSample shows too.
+  struct Pin {
+    int x, y, width, height, level, column, row, imageX, imageY;
+  };
+  const Pin pins[] = {
+      {100, 50, 100, 100, -1, 0, 0, 101, 51},  // zoomed pixels would show (200, 100)
+      {100, 50, 100, 100, -1, 3, 2, 107, 55},
+      {10, 20, 64, 30, 2, 3, 3, 11, 21},       // zoomed pixels would show (6, 11)
+      {40, 8, 64, 64, -2, 1, 1, 46, 14},
+  };
+  for (const Pin& p : pins) {
+    std::printf("GetBitmap(%d, %d, %d, %d, level %d), pixel (%d, %d)\n", p.x, p.y, p.width, p.height, p.level,
+                p.column, p.row);
+    const HBITMAP bitmap = library.GetBitmap(handle, p.x, p.y, p.width, p.height, p.level);
+    if (!CHECK(bitmap != nullptr)) continue;
+    DIBSECTION dib{};
+    if (CHECK_EQ(GetObjectW(bitmap, sizeof dib, &dib), sizeof dib) && CHECK(dib.dsBm.bmBits != nullptr)) {
+      const auto* bits = static_cast<const uint8_t*>(dib.dsBm.bmBits);
+      const uint8_t* pixel = bits + static_cast<std::ptrdiff_t>(dib.dsBm.bmHeight - 1 - p.row) * dib.dsBm.bmWidthBytes +
+                             3 * p.column;
+      CHECK_EQ(pixel[2], p.imageX & 0xFF);                               // red: x
+      CHECK_EQ(pixel[1], p.imageY & 0xFF);                               // green: y
+      CHECK_EQ(pixel[0], (p.imageX * 7 + p.imageY * 13 + 1) & 0xFF);     // blue
     }
     CHECK_EQ(library.DeleteBitmapObject(bitmap), 1);
   }

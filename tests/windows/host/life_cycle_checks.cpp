@@ -22,9 +22,11 @@ void CheckLifeCycle(const VemoLibrary& library, const TestFiles& files) {
 
   const ReaderHandle handle = library.VemoReaderCreate();
   if (!CHECK(handle != nullptr)) return;
-  // A name that the ANSI code page cannot hold reaches the component mangled and is not found;
-  // so is a name no file has. Both leave the handle empty.
+  // A name that the ANSI code page cannot hold is refused, though its file exists; so is one
+  // whose best-fit conversion (a fullwidth a as a plain a) names another file that exists; a
+  // name no file has is not found. All leave the handle empty.
   CHECK_EQ(library.LoadFile(handle, files.unrepresentable.c_str()), 0);
+  CHECK_EQ(library.LoadFile(handle, files.lookAlike.c_str()), 0);
   CHECK_EQ(library.LoadFile(handle, files.missing.c_str()), 0);
   CHECK_EQ(library.LoadFile(handle, nullptr), 0);
   CHECK_EQ(library.IsFileLoaded(handle), 0);

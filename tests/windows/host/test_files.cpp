@@ -26,6 +26,7 @@ TestFiles::TestFiles() {
   if (!CreateDirectoryW(accented.c_str(), nullptr)) return;
   made_.push_back(accented);
   ascii = folder + L"\\plain.img";
+  lookAlike = folder + L"\\pl\uff41in.img";  // no such file: only plain.img
   western = {folder + L"\\caf\u00e9.img", folder + L"\\\u00dcber gr\u00fc\u00dfe.img", accented + L"\\plain.img"};
   unrepresentable = folder + L"\\\u6f22\u5b57.img";
   missing = folder + L"\\missing.img";

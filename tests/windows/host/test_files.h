@@ -11,6 +11,7 @@ struct TestFiles {
   std::wstring ascii;               // plain.img
   std::vector<std::wstring> western;  // é, ü, Ü, à: in code page 1252, in names and in a folder name
   std::wstring unrepresentable;     // an existing file with CJK characters in its name
+  std::wstring lookAlike;           // no file: a fullwidth a, whose best fit names ascii's file
   std::wstring missing;             // a name no file has
 
   TestFiles();
