@@ -18,11 +18,7 @@ class ImageOpenerFactory final : public ComObject<IClassFactory> {
     if (object == nullptr) return E_POINTER;
     *object = nullptr;
     if (outer != nullptr) return CLASS_E_NOAGGREGATION;
-    IImageOpener* opener = NewImageOpener();
-    if (opener == nullptr) return E_OUTOFMEMORY;
-    const HRESULT hr = opener->QueryInterface(riid, object);
-    opener->Release();
-    return hr;
+    return HandOver(NewImageOpener(), riid, object);
   }
 
   HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override {

@@ -41,4 +41,14 @@ class ComObject : public Interface {
   ModuleReference module_;
 };
 
+// Gives the caller interface `riid` of a new object and drops the reference it was made with;
+// a null object (memory was short) gives E_OUTOFMEMORY.
+template <typename Object>
+HRESULT HandOver(Object* object, REFIID riid, void** out) {
+  if (object == nullptr) return E_OUTOFMEMORY;
+  const HRESULT hr = object->QueryInterface(riid, out);
+  object->Release();
+  return hr;
+}
+
 }  // namespace vemo::component

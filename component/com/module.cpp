@@ -1,5 +1,6 @@
 // The two entry points of the in-process server.
 #include "com/class_factory.h"
+#include "com/com_object.h"
 #include "component/image_component.h"
 #include "com/module_lock.h"
 
@@ -12,11 +13,7 @@ extern "C" __attribute__((visibility("default"))) HRESULT DllGetClassObject(REFC
   if (object == nullptr) return E_POINTER;
   *object = nullptr;
   if (clsid != CLSID_ImageOpener) return CLASS_E_CLASSNOTAVAILABLE;
-  IClassFactory* factory = NewImageOpenerFactory();
-  if (factory == nullptr) return E_OUTOFMEMORY;
-  const HRESULT hr = factory->QueryInterface(riid, object);
-  factory->Release();
-  return hr;
+  return HandOver(NewImageOpenerFactory(), riid, object);
 }
 
 extern "C" __attribute__((visibility("default"))) HRESULT DllCanUnloadNow() {

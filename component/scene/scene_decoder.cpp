@@ -1,6 +1,7 @@
 #include "scene/scene_decoder.h"
 
 #include "core/reason.h"
+#include "scene/clipping.h"
 
 #include "numeric.h"
 #include "scene/scene_plan.h"
@@ -74,18 +75,11 @@ HRESULT CheckRequest(const DecodeRequest& q, const RasterInfo& info, Layout* lay
   return S_OK;
 }
 
-// Zeroes the output pixels outside [first, first + count) on each axis.
+// Zeroes the output pixels outside the spans.
 void FillBackground(std::byte* buffer, const Layout& layout, const AxisSpan& sx, const AxisSpan& sy) {
-  const std::ptrdiff_t rowBytes = layout.columns * layout.pixelBytes;
   for (int32_t r = 0; r < layout.rows; ++r) {
-    std::byte* row = buffer + r * layout.stride;
-    if (r < sy.first || r >= sy.first + sy.count || sx.count == 0) {
-      std::memset(row, 0, rowBytes);
-      continue;
-    }
-    std::memset(row, 0, sx.first * layout.pixelBytes);
-    const std::ptrdiff_t right = (sx.first + sx.count) * layout.pixelBytes;
-    std::memset(row + right, 0, rowBytes - right);
+    FillBackgroundRow(buffer + r * layout.stride, layout.pixelBytes, layout.columns, sx.first, sx.count,
+                      r >= sy.first && r < sy.first + sy.count);
   }
 }
 

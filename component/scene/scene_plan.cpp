@@ -1,31 +1,17 @@
 #include "scene/scene_plan.h"
 
+#include "scene/clipping.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace vemo::component {
-namespace {
-
-double PixelCentre(double origin, double magnification, int32_t i) {
-  return origin + (static_cast<double>(i) + 0.5) / magnification;
-}
-
-// The first output pixel in [0, n] whose centre lies at or beyond `edge`; centres grow with i.
-int32_t FirstCentreAtOrBeyond(double origin, double magnification, int32_t n, double edge) {
-  const double guess = std::ceil((edge - origin) * magnification - 0.5);
-  int32_t i = !(guess > 0) ? 0 : guess >= n ? n : static_cast<int32_t>(guess);
-  // The guess may be one off from rounding; settle it against the centres themselves.
-  while (i > 0 && PixelCentre(origin, magnification, i - 1) >= edge) --i;
-  while (i < n && PixelCentre(origin, magnification, i) < edge) ++i;
-  return i;
-}
-
-}  // namespace
-
 AxisSpan PlanAxis(double origin, double magnification, int32_t outCount, int32_t imageSize) {
   AxisSpan span;
-  const int32_t first = FirstCentreAtOrBeyond(origin, magnification, outCount, 0.0);
-  const int32_t last = FirstCentreAtOrBeyond(origin, magnification, outCount, imageSize);
+  const auto centre = [&](int32_t i) { return origin + (static_cast<double>(i) + 0.5) / magnification; };
+  const auto guess = [&](double edge) { return (edge - origin) * magnification - 0.5; };
+  const CentredRange inside = CentresInside(centre, guess, outCount, imageSize);
+  const int32_t first = inside.first, last = inside.end;
   if (last <= first) return span;
   span.first = first;
   span.count = last - first;

@@ -1,5 +1,7 @@
 #include "axis_map.h"
 
+#include "scene/clipping.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -21,19 +23,11 @@ double Centre(const AxisMap& map, int32_t i) { return map.start + (i + 0.5) * ma
 AxisMap MapAxis(double start, double step, int32_t outputs, int32_t size) {
   AxisMap map{start, step, size, 0, 0};
   if (!(step > 0) || size <= 0 || outputs <= 0) return map;
-  // The first output whose centre reaches 0, then every output whose centre stays below size.
-  int32_t first = 0;
-  const double from = std::ceil(-start / step - 0.5);
-  if (from > 0) first = from >= outputs ? outputs : static_cast<int32_t>(from);
-  while (first > 0 && Centre(map, first - 1) >= 0) --first;
-  while (first < outputs && Centre(map, first) < 0) ++first;
-  int32_t end = first;
-  const double to = std::ceil((size - start) / step - 0.5);
-  if (to > first) end = to >= outputs ? outputs : static_cast<int32_t>(to);
-  while (end < outputs && Centre(map, end) < size) ++end;
-  while (end > first && Centre(map, end - 1) >= size) --end;
-  map.first = first;
-  map.count = end - first;
+  const auto centre = [&](int32_t i) { return Centre(map, i); };
+  const auto guess = [&](double edge) { return (edge - start) / step - 0.5; };
+  const component::CentredRange inside = component::CentresInside(centre, guess, outputs, size);
+  map.first = inside.first;
+  map.count = inside.end - inside.first;
   return map;
 }
 

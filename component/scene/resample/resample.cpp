@@ -1,27 +1,12 @@
 #include "resample.h"
 
 #include "kernels.h"
+#include "scene/clipping.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace vemo::resample {
 namespace {
-
-// Zeroes the output pixels of row j that lie outside the mapped columns (all when the row is
-// outside the mapped rows).
-void FillBackground(const ResamplePlan& plan, const Mosaic& mosaic, const Output& out, int32_t j) {
-  const std::ptrdiff_t pixelBytes = std::ptrdiff_t{mosaic.channels} * mosaic.sampleBytes;
-  std::byte* row = out.data + j * out.rowStride;
-  const bool inside = j >= plan.y.first && j < plan.y.first + plan.y.count && plan.x.count > 0;
-  if (!inside) {
-    std::memset(row, 0, static_cast<std::size_t>(out.width * pixelBytes));
-    return;
-  }
-  std::memset(row, 0, static_cast<std::size_t>(plan.x.first * pixelBytes));
-  const std::ptrdiff_t right = (plan.x.first + plan.x.count) * pixelBytes;
-  std::memset(row + right, 0, static_cast<std::size_t>(out.width * pixelBytes - right));
-}
 
 template <typename Sample>
 void RunKernel(const ResamplePlan& plan, const Mosaic& mosaic, const Output& out, int32_t begin, int32_t end) {
@@ -90,7 +75,11 @@ ResamplePlan PlanResample(const AxisMap& x, const AxisMap& y, Filter filter) {
 void ResampleRows(const ResamplePlan& plan, const Mosaic& mosaic, const Output& out, int32_t rowBegin, int32_t rowEnd) {
   rowBegin = std::max(rowBegin, 0);
   rowEnd = std::min(rowEnd, out.height);
-  for (int32_t j = rowBegin; j < rowEnd; ++j) FillBackground(plan, mosaic, out, j);
+  const std::ptrdiff_t pixelBytes = std::ptrdiff_t{mosaic.channels} * mosaic.sampleBytes;
+  for (int32_t j = rowBegin; j < rowEnd; ++j) {
+    component::FillBackgroundRow(out.data + j * out.rowStride, pixelBytes, out.width, plan.x.first, plan.x.count,
+                                 j >= plan.y.first && j < plan.y.first + plan.y.count);
+  }
   if (plan.x.count == 0) return;
   const int32_t begin = std::max(rowBegin, plan.y.first);
   const int32_t end = std::min(rowEnd, plan.y.first + plan.y.count);
