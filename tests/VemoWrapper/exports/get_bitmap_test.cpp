@@ -1,6 +1,7 @@
 // GetBitmap through the exports: what the component is asked for, and the bitmap that comes back.
 #include "VemoWrapper.h"
 #include "fake_component.h"
+#include "loaded_handle_test.h"
 
 #include <gtest/gtest.h>
 
@@ -19,14 +20,8 @@ struct Dib {
   }
 };
 
-class GetBitmapTest : public ::testing::Test {
+class GetBitmapTest : public LoadedHandleTest {
  protected:
-  ComScope com;
-  FakeComponent component;
-  ReaderHandle handle = VemoReaderCreate();
-
-  void SetUp() override { ASSERT_EQ(LoadFile(handle, u"image.tif"), 1); }
-  ~GetBitmapTest() override { VemoReaderDestroy(handle); }
 
   // The bitmap's record, after checking it is a 24-bit bottom-up DIB section; the bitmap is
   // deleted by the caller through `bitmap`.
@@ -37,6 +32,15 @@ class GetBitmapTest : public ::testing::Test {
     EXPECT_EQ(dib.section.dsBmih.biCompression, static_cast<DWORD>(BI_RGB));
     EXPECT_GT(dib.section.dsBmih.biHeight, 0);  // bottom-up
     return dib;
+  }
+
+  // Whether the request asked for `scene` at magnification `m`, exactly.
+  static void ExpectScene(const DecodeRequest& q, const ViewRect& scene, double m, const char* name = "") {
+    EXPECT_EQ(q.sceneRect.x, scene.x) << name;
+    EXPECT_EQ(q.sceneRect.y, scene.y) << name;
+    EXPECT_EQ(q.sceneRect.width, scene.width) << name;
+    EXPECT_EQ(q.sceneRect.height, scene.height) << name;
+    EXPECT_EQ(q.magnification, m) << name;
   }
 
   DecodeRequest LastDecode() const {
@@ -54,11 +58,7 @@ TEST_F(GetBitmapTest, FullSizeViewAsksForTheRectangleAndMakesAWiderBitmap) {
   EXPECT_EQ(dib.section.dsBm.bmHeight, 256);
 
   const DecodeRequest q = LastDecode();
-  EXPECT_EQ(q.sceneRect.x, 0.0);
-  EXPECT_EQ(q.sceneRect.y, 0.0);
-  EXPECT_EQ(q.sceneRect.width, 260.0);
-  EXPECT_EQ(q.sceneRect.height, 256.0);
-  EXPECT_EQ(q.magnification, 1.0);
+  ExpectScene(q, {0, 0, 260, 256}, 1.0);
   EXPECT_EQ(q.rowStride, 780);
   EXPECT_EQ(q.structSize, 1120);
   EXPECT_EQ(q.outputBands, 3);
@@ -244,12 +244,7 @@ TEST_F(GetBitmapTest, ViewFollowsTheCapabilities) {
     component.behaviour.description = d;
     HBITMAP bitmap = GetBitmap(handle, 8, 4, 40, 16, c.level);  // at level -1: scaled 20 x 8, bitmap 24 x 8
     ASSERT_NE(bitmap, nullptr) << c.name;
-    const DecodeRequest q = LastDecode();
-    EXPECT_EQ(q.magnification, c.magnificationSent) << c.name;
-    EXPECT_EQ(q.sceneRect.x, c.scene.x) << c.name;
-    EXPECT_EQ(q.sceneRect.y, c.scene.y) << c.name;
-    EXPECT_EQ(q.sceneRect.width, c.scene.width) << c.name;
-    EXPECT_EQ(q.sceneRect.height, c.scene.height) << c.name;
+    ExpectScene(LastDecode(), c.scene, c.magnificationSent, c.name);
     DeleteBitmapObject(bitmap);
   }
 }
@@ -266,12 +261,7 @@ TEST_F(GetBitmapTest, ZeroSizeImageStillGivesTheRequestedBitmap) {
   const Dib dib = Inspect(bitmap);
   EXPECT_EQ(dib.section.dsBm.bmWidth, 20);
   EXPECT_EQ(dib.section.dsBm.bmHeight, 8);
-  const DecodeRequest q = LastDecode();
-  EXPECT_EQ(q.sceneRect.x, 2.0);
-  EXPECT_EQ(q.sceneRect.y, 3.0);
-  EXPECT_EQ(q.sceneRect.width, 20.0);
-  EXPECT_EQ(q.sceneRect.height, 8.0);
-  EXPECT_EQ(q.magnification, 1.0);
+  ExpectScene(LastDecode(), {2, 3, 20, 8}, 1.0);
   DeleteBitmapObject(bitmap);
 }
 

@@ -2,6 +2,7 @@
 // asked to decode into nothing, and whatever was allocated freed (LeakSanitizer).
 #include "VemoWrapper.h"
 #include "fake_component.h"
+#include "loaded_handle_test.h"
 
 #include <gtest/gtest.h>
 
@@ -33,17 +34,11 @@ extern "C" HBITMAP __wrap_CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT 
 
 namespace {
 
-class AllocationFailureTest : public ::testing::Test {
+class AllocationFailureTest : public LoadedHandleTest {
  protected:
-  ComScope com;
-  FakeComponent component;
-  ReaderHandle handle = VemoReaderCreate();
-
-  void SetUp() override { ASSERT_EQ(LoadFile(handle, u"image.tif"), 1); }
   ~AllocationFailureTest() override {
     refusedMallocSize = 0;
     refuseDibSections = false;
-    VemoReaderDestroy(handle);
   }
 };
 
