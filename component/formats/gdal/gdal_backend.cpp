@@ -1,14 +1,13 @@
 #include "formats/gdal/gdal_backend.h"
 
 #include "core/reason.h"
+#include "formats/common/handle_pool.h"
 #include "formats/gdal/gdal_library.h"
 #include "scene/pool/work_pool.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cmath>
-#include <condition_variable>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -92,57 +91,47 @@ bool DescribeRaster(GDALDatasetH dataset, RasterInfo* info) {
   return true;
 }
 
+// Opens the file for another thread, with its overviews found: a dataset's first look at them
+// reads the file's whole chain of directories, which a view's first tiles should not wait for.
+bool OpenDataset(const std::string& path, GDALDatasetH* dataset) {
+  QuietGdalErrors quiet;
+  *dataset = OpenLocalRaster(path.c_str());
+  if (*dataset == nullptr) return false;
+  GDALGetOverviewCount(GDALGetRasterBand(*dataset, 1));
+  return true;
+}
+
 class GdalBackend final : public RasterBackend {
  public:
   GdalBackend(std::string path, GDALDatasetH first, RasterInfo info)
       : path_(std::move(path)),
         info_(std::move(info)),
-        capacity_(std::max(2u, std::thread::hardware_concurrency())),
-        opened_(1),
-        idle_{first} {}
-
-  ~GdalBackend() override {
-    for (GDALDatasetH dataset : idle_) GDALClose(dataset);
+        datasets_(std::max(2u, std::thread::hardware_concurrency()),
+                  [this](GDALDatasetH* dataset) { return OpenDataset(path_, dataset); },
+                  [](GDALDatasetH& dataset) { GDALClose(dataset); }) {
+    datasets_.Adopt(first);
   }
 
-  // Opens a dataset for each worker of the pool at once, on them, each with its overviews
-  // found: a dataset's first look at them reads the file's whole chain of directories, which a
-  // view's first tiles should not wait for. A dataset that fails to open is opened on demand.
+  // Opens a dataset for each worker of the pool at once, on them. A dataset that fails to open
+  // is opened on demand.
   void PrepareThreads(pool::WorkPool& pool) override {
-    int32_t count = pool.Workers();
-    {
-      std::lock_guard lock(mutex_);
-      count = std::min<int32_t>(count, static_cast<int32_t>(capacity_ - opened_));
-      opened_ += static_cast<unsigned>(std::max(count, 0));
-    }
-    if (count <= 0) return;
-    pool.Run(static_cast<size_t>(count), [this](size_t) {
-      QuietGdalErrors quiet;
-      GDALDatasetH dataset = OpenLocalRaster(path_.c_str());
-      if (dataset == nullptr) {
-        std::lock_guard lock(mutex_);
-        --opened_;
-        return;
-      }
-      GDALGetOverviewCount(GDALGetRasterBand(dataset, 1));
-      Return(dataset);
-    });
+    pool.Run(static_cast<size_t>(std::max(pool.Workers(), 0)), [this](size_t) { datasets_.AddIdle(); });
   }
 
   const RasterInfo& Info() const override { return info_; }
 
   bool ReadWindow(const WindowRead& read) override {
     QuietGdalErrors quiet;
-    GDALDatasetH dataset = Acquire();
-    if (dataset == nullptr) return false;
-    const bool ok = ReadWith(dataset, read) || FailFromGdal("a read of the file failed");
-    Return(dataset);
-    return ok;
+    HandlePool<GDALDatasetH>::Lease dataset(datasets_);
+    if (dataset.get() == nullptr) return false;
+    return ReadWith(*dataset.get(), read) || FailFromGdal("a read of the file failed");
   }
 
   // Reads the last block of each level, where a truncated file is missing data first.
   bool ProbeLevels() {
-    GDALDatasetH dataset = idle_.front();
+    HandlePool<GDALDatasetH>::Lease lease(datasets_);
+    if (lease.get() == nullptr) return false;
+    GDALDatasetH dataset = *lease.get();
     for (size_t level = 0; level < info_.levels.size(); ++level) {
       const LevelSize size = info_.levels[level];
       const LevelSize block = info_.blocks[level];
@@ -162,33 +151,6 @@ class GdalBackend final : public RasterBackend {
   }
 
  private:
-  GDALDatasetH Acquire() {
-    std::unique_lock lock(mutex_);
-    returned_.wait(lock, [this] { return !idle_.empty() || opened_ < capacity_; });
-    if (!idle_.empty()) {
-      GDALDatasetH dataset = idle_.back();
-      idle_.pop_back();
-      return dataset;
-    }
-    ++opened_;
-    lock.unlock();
-    GDALDatasetH dataset = OpenLocalRaster(path_.c_str());
-    if (dataset == nullptr) {
-      lock.lock();
-      --opened_;
-      returned_.notify_one();
-    }
-    return dataset;
-  }
-
-  void Return(GDALDatasetH dataset) {
-    {
-      std::lock_guard lock(mutex_);
-      idle_.push_back(dataset);
-    }
-    returned_.notify_one();
-  }
-
   bool ReadWith(GDALDatasetH dataset, const WindowRead& read) const {
     const LevelSize size = info_.levels.at(read.level);
     // GDAL reads whole pixels; the fractional window steers its resampling.
@@ -226,11 +188,7 @@ class GdalBackend final : public RasterBackend {
 
   const std::string path_;
   const RasterInfo info_;
-  const unsigned capacity_;
-  std::mutex mutex_;
-  std::condition_variable returned_;
-  unsigned opened_;
-  std::vector<GDALDatasetH> idle_;
+  HandlePool<GDALDatasetH> datasets_;
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "jp2_decode.h"
 
 #include "core/reason.h"
+#include "formats/common/channel_pack.h"
 
 #include "jp2_grid.h"
 #include "jp2_index.h"
@@ -12,20 +13,6 @@
 
 namespace vemo::jp2 {
 namespace {
-
-template <typename Sample>
-void Interleave(const opj_image_t& image, const int32_t* bands, int32_t bandCount, tiles::Tile* tile) {
-  constexpr int32_t kMax = Sample(~Sample{0});
-  const std::size_t pixels = static_cast<std::size_t>(tile->width) * static_cast<std::size_t>(tile->height);
-  auto* out = reinterpret_cast<Sample*>(tile->pixels.get());
-  for (int32_t i = 0; i < bandCount; ++i) {
-    const OPJ_INT32* in = image.comps[bands[i]].data;
-    for (std::size_t p = 0; p < pixels; ++p) {
-      out[p * static_cast<std::size_t>(bandCount) + static_cast<std::size_t>(i)] =
-          static_cast<Sample>(std::clamp<int32_t>(in[p], 0, kMax));
-    }
-  }
-}
 
 // The codestream's tiles that the area meets.
 std::vector<int32_t> TilesMet(const Jp2Layout& layout, const Jp2Area& area) {
@@ -83,11 +70,9 @@ tiles::TilePtr DecodeJp2Area(const Jp2File& file, int32_t reduction, const Jp2Ar
     component::Fail("out of memory for a decoded tile");
     return nullptr;
   }
-  if (sampleBytes == 1) {
-    Interleave<uint8_t>(*image, bands, bandCount, tile.get());
-  } else {
-    Interleave<uint16_t>(*image, bands, bandCount, tile.get());
-  }
+  std::vector<const int32_t*> planes(image->numcomps);
+  for (OPJ_UINT32 c = 0; c < image->numcomps; ++c) planes[c] = image->comps[c].data;
+  component::PackPlanes(planes.data(), bands, bandCount, tile.get());
   return tile;
 }
 

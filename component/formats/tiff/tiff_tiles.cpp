@@ -1,20 +1,19 @@
 #include "formats/tiff/tiff_tiles.h"
 
 #include "core/reason.h"
+#include "formats/common/channel_pack.h"
 #include "formats/common/file_reader.h"
+#include "formats/common/handle_pool.h"
 
 #include <tiffio.h>
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
+#include <cstdint>
 #include <new>
 #include <vector>
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
 
 namespace vemo::component {
 namespace {
@@ -170,67 +169,6 @@ bool IsOverviewDirectory(TIFF* tiff) {
   return (type & FILETYPE_REDUCEDIMAGE) != 0 && (type & FILETYPE_MASK) == 0;
 }
 
-// Copies a decoded tile's rows into a tile, with the band list's channels in its order. Three
-// 8-bit samples to three channels (RGB to the display's BGR) is the common case: five pixels at
-// a time with one byte shuffle where the processor has one.
-void PermuteThreeScalar(const uint8_t* in, uint8_t* out, int32_t width, const int32_t* bands) {
-  const int32_t b0 = bands[0], b1 = bands[1], b2 = bands[2];
-  for (int32_t x = 0; x < width; ++x) {
-    out[3 * x] = in[3 * x + b0];
-    out[3 * x + 1] = in[3 * x + b1];
-    out[3 * x + 2] = in[3 * x + b2];
-  }
-}
-
-#if defined(__x86_64__) || defined(__i386__)
-__attribute__((target("ssse3"))) void PermuteThreeShuffled(const uint8_t* in, uint8_t* out, int32_t width,
-                                                           const int32_t* bands) {
-  alignas(16) uint8_t order[16];
-  for (int p = 0; p < 5; ++p) {
-    for (int i = 0; i < 3; ++i) order[3 * p + i] = static_cast<uint8_t>(3 * p + bands[i]);
-  }
-  order[15] = 15;
-  const __m128i mask = _mm_load_si128(reinterpret_cast<const __m128i*>(order));
-  int32_t x = 0;
-  // Each step reads and writes 16 bytes and keeps 15: the 16th is the next step's first.
-  for (; x + 6 <= width; x += 5) {
-    const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 3 * x));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * x), _mm_shuffle_epi8(pixels, mask));
-  }
-  PermuteThreeScalar(in + 3 * x, out + 3 * x, width - x, bands);
-}
-
-void PermuteThree(const uint8_t* in, uint8_t* out, int32_t width, const int32_t* bands) {
-  static const bool shuffle = __builtin_cpu_supports("ssse3");
-  (shuffle ? PermuteThreeShuffled : PermuteThreeScalar)(in, out, width, bands);
-}
-#else
-void PermuteThree(const uint8_t* in, uint8_t* out, int32_t width, const int32_t* bands) {
-  PermuteThreeScalar(in, out, width, bands);
-}
-#endif
-
-template <typename Sample>
-void CopyChannels(const std::byte* decoded, int32_t tileWidth, int32_t samples, const int32_t* bands, int32_t bandCount,
-                  tiles::Tile* tile) {
-  const std::ptrdiff_t tileRow = std::ptrdiff_t{tileWidth} * samples * static_cast<std::ptrdiff_t>(sizeof(Sample));
-  bool identity = bandCount == samples;
-  for (int32_t i = 0; identity && i < bandCount; ++i) identity = bands[i] == i;
-  for (int32_t y = 0; y < tile->height; ++y) {
-    const auto* in = reinterpret_cast<const Sample*>(decoded + y * tileRow);
-    auto* out = reinterpret_cast<Sample*>(tile->pixels.get() + y * tile->RowBytes());
-    if (identity) {
-      std::memcpy(out, in, static_cast<size_t>(tile->RowBytes()));
-    } else if (sizeof(Sample) == 1 && samples == 3 && bandCount == 3) {
-      PermuteThree(reinterpret_cast<const uint8_t*>(in), reinterpret_cast<uint8_t*>(out), tile->width, bands);
-    } else {
-      for (int32_t x = 0; x < tile->width; ++x) {
-        for (int32_t i = 0; i < bandCount; ++i) out[x * bandCount + i] = in[x * samples + bands[i]];
-      }
-    }
-  }
-}
-
 // A libtiff handle placed on one level's directory, with room for one decoded tile: the tile is
 // decoded there and copied out, so fresh pages are not touched for every tile.
 struct LevelReader {
@@ -241,16 +179,13 @@ struct LevelReader {
 class TiffTiles final : public TileSource {
  public:
   TiffTiles(std::unique_ptr<LocalFile> file, RasterInfo info, std::vector<TiffLevel> levels)
-      : file_(std::move(file)), info_(std::move(info)), levels_(std::move(levels)), idle_(levels_.size()) {
+      : file_(std::move(file)), info_(std::move(info)), levels_(std::move(levels)) {
     for (size_t k = 0; k < levels_.size(); ++k) {
       grids_.push_back(tiles::UniformGrid(info_.levels[k].width, info_.levels[k].height, levels_[k].tileWidth,
                                           levels_[k].tileHeight));
-    }
-  }
-
-  ~TiffTiles() override {
-    for (std::vector<LevelReader>& readers : idle_) {
-      for (LevelReader& reader : readers) TIFFClose(reader.tiff);
+      readers_.push_back(std::make_unique<HandlePool<LevelReader>>(
+          SIZE_MAX, [this, k](LevelReader* reader) { return OpenReader(k, reader); },
+          [](LevelReader& reader) { TIFFClose(reader.tiff); }));
     }
   }
 
@@ -270,23 +205,6 @@ class TiffTiles final : public TileSource {
   }
 
  private:
-  // A reader taken for the length of one decode and given back on every way out.
-  class Lease {
-   public:
-    Lease(TiffTiles& owner, int32_t level) : owner_(owner), level_(level), reader_(owner.Acquire(level)) {}
-    ~Lease() {
-      if (reader_.tiff != nullptr) owner_.Release(level_, std::move(reader_));
-    }
-    Lease(const Lease&) = delete;
-    Lease& operator=(const Lease&) = delete;
-    LevelReader& reader() { return reader_; }
-
-   private:
-    TiffTiles& owner_;
-    int32_t level_;
-    LevelReader reader_;
-  };
-
   tiles::TilePtr Decode(int32_t level, int32_t column, int32_t row, const int32_t* bands, int32_t bandCount) {
     const TiffLevel& l = levels_.at(static_cast<size_t>(level));
     const tiles::TileGrid& grid = Grid(level);
@@ -298,12 +216,12 @@ class TiffTiles final : public TileSource {
         return nullptr;
       }
     }
-    Lease lease(*this, level);
-    LevelReader& reader = lease.reader();
-    if (reader.tiff == nullptr) {
+    HandlePool<LevelReader>::Lease lease(*readers_[static_cast<size_t>(level)]);
+    if (lease.get() == nullptr) {
       AddContext("no libtiff handle for level %d", level);
       return nullptr;
     }
+    LevelReader& reader = *lease.get();
     const uint32_t index = TIFFComputeTile(reader.tiff, static_cast<uint32_t>(x0), static_cast<uint32_t>(y0), 0, 0);
     ClearReason();
     if (TIFFReadEncodedTile(reader.tiff, index, reader.decoded.data(), l.tileBytes) != l.tileBytes) {
@@ -317,56 +235,31 @@ class TiffTiles final : public TileSource {
       Fail("out of memory for a decoded tile");
       return nullptr;
     }
-    if (info_.tileSampleBytes == 1) {
-      CopyChannels<uint8_t>(reader.decoded.data(), l.tileWidth, info_.bandCount, bands, bandCount, tile.get());
-    } else {
-      CopyChannels<uint16_t>(reader.decoded.data(), l.tileWidth, info_.bandCount, bands, bandCount, tile.get());
-    }
+    const std::ptrdiff_t decodedRow = std::ptrdiff_t{l.tileWidth} * info_.bandCount * info_.tileSampleBytes;
+    PackInterleaved(reader.decoded.data(), decodedRow, info_.bandCount, bands, bandCount, tile.get());
     return tile;
   }
 
-  // A reader of the level that no other thread is using; its tiff is null when none can be made.
-  LevelReader Acquire(int32_t level) {
-    const auto k = static_cast<size_t>(level);
-    {
-      std::lock_guard lock(mutex_);
-      if (!idle_[k].empty()) {
-        LevelReader reader = std::move(idle_[k].back());
-        idle_[k].pop_back();
-        return reader;
-      }
-    }
+  // A new reader placed on level k's directory, or false when none can be made.
+  bool OpenReader(size_t k, LevelReader* reader) const {
     const TiffLevel& l = levels_[k];
-    LevelReader reader;
     // Zeroed once here, so that its pages are not first touched inside the decoder.
-    reader.decoded.resize(static_cast<size_t>(l.tileBytes));
-    reader.tiff = OpenHandle(*file_);
-    if (reader.tiff == nullptr) return {};
-    const bool placed = (k == 0 || TIFFSetSubDirectory(reader.tiff, l.directory) == 1) &&
-                        (!l.ycbcrJpeg || TIFFSetField(reader.tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB) == 1) &&
-                        TIFFTileSize(reader.tiff) == l.tileBytes;
-    if (!placed) {
-      TIFFClose(reader.tiff);
-      return {};
-    }
-    return reader;
-  }
-
-  void Release(int32_t level, LevelReader reader) {
-    std::lock_guard lock(mutex_);
-    try {
-      idle_[static_cast<size_t>(level)].push_back(std::move(reader));
-    } catch (const std::bad_alloc&) {
-      TIFFClose(reader.tiff);
-    }
+    reader->decoded.resize(static_cast<size_t>(l.tileBytes));
+    reader->tiff = OpenHandle(*file_);
+    if (reader->tiff == nullptr) return false;
+    const bool placed = (k == 0 || TIFFSetSubDirectory(reader->tiff, l.directory) == 1) &&
+                        (!l.ycbcrJpeg || TIFFSetField(reader->tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB) == 1) &&
+                        TIFFTileSize(reader->tiff) == l.tileBytes;
+    if (placed) return true;
+    TIFFClose(reader->tiff);
+    return false;
   }
 
   const std::unique_ptr<LocalFile> file_;
   const RasterInfo info_;
   const std::vector<TiffLevel> levels_;
   std::vector<tiles::TileGrid> grids_;
-  std::mutex mutex_;
-  std::vector<std::vector<LevelReader>> idle_;  // per level
+  std::vector<std::unique_ptr<HandlePool<LevelReader>>> readers_;  // per level
 };
 
 }  // namespace
