@@ -9,12 +9,10 @@ void BilinearRows(const KernelRows& rows) {
   const ResamplePlan& plan = rows.plan;
   const Mosaic& mosaic = rows.mosaic;
   const int32_t lo = plan.xRead.lo;
-  const std::size_t samples = static_cast<std::size_t>(plan.xRead.hi - lo) * mosaic.channels;
+  const std::size_t samples = rows.ReadSamples();
   std::vector<std::byte> scratchTop(samples * sizeof(Sample)), scratchBottom(samples * sizeof(Sample));
   std::vector<float> blend(samples);
-  WithChannels(mosaic.channels, [&](auto channels) {
-    constexpr int32_t kC = decltype(channels)::value;
-    const int32_t c = kC ? kC : mosaic.channels;
+  WithChannels(mosaic.channels, [&](auto c) {
     for (int32_t j = rows.begin; j < rows.end; ++j) {
       const auto t = static_cast<std::size_t>(j - plan.y.first);
       const auto* top = reinterpret_cast<const Sample*>(

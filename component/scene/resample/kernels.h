@@ -18,6 +18,11 @@ struct KernelRows {
   int32_t begin;
   int32_t end;
 
+  // Samples in one row of the level columns the plan reads.
+  std::size_t ReadSamples() const {
+    return static_cast<std::size_t>(plan.xRead.hi - plan.xRead.lo) * static_cast<std::size_t>(mosaic.channels);
+  }
+
   // Output row j from its first mapped pixel on.
   template <typename Sample>
   Sample* Target(int32_t j) const {
@@ -31,15 +36,15 @@ template <typename Sample> void BilinearRows(const KernelRows& rows);
 template <typename Sample> void BoxRows(const KernelRows& rows);
 template <typename Sample> void AreaRows(const KernelRows& rows);
 
-// Calls f with the channel count as a constant for the common counts, and as 0 (read it at run
-// time) for the others, so that the per-pixel loops over channels unroll.
+// Calls f with the channel count: a compile-time constant (std::integral_constant) for the
+// common counts, a plain int32_t for the others, so that the per-pixel loops over channels unroll.
 template <typename F>
 void WithChannels(int32_t channels, F&& f) {
   switch (channels) {
     case 1: f(std::integral_constant<int32_t, 1>{}); break;
     case 3: f(std::integral_constant<int32_t, 3>{}); break;
     case 4: f(std::integral_constant<int32_t, 4>{}); break;
-    default: f(std::integral_constant<int32_t, 0>{}); break;
+    default: f(channels); break;
   }
 }
 

@@ -9,10 +9,8 @@ void NearestRows(const KernelRows& rows) {
   const ResamplePlan& plan = rows.plan;
   const Mosaic& mosaic = rows.mosaic;
   const int32_t lo = plan.xRead.lo;
-  std::vector<std::byte> scratch(static_cast<std::size_t>(plan.xRead.hi - lo) * mosaic.channels * sizeof(Sample));
-  WithChannels(mosaic.channels, [&](auto channels) {
-    constexpr int32_t kC = decltype(channels)::value;
-    const int32_t c = kC ? kC : mosaic.channels;
+  std::vector<std::byte> scratch(rows.ReadSamples() * sizeof(Sample));
+  WithChannels(mosaic.channels, [&](auto c) {
     for (int32_t j = rows.begin; j < rows.end; ++j) {
       const int32_t y = plan.yNearest[static_cast<std::size_t>(j - plan.y.first)];
       auto* out = rows.Target<Sample>(j);

@@ -36,6 +36,15 @@ LevelRange ReadOf(const AreaTaps& taps) {
   return taps.first.empty() ? LevelRange{} : LevelRange{taps.first.front(), taps.first.back() + taps.count.back()};
 }
 
+// Both axes' taps of one filter, and the level pixels they read.
+template <typename Taps>
+void SetTaps(Taps (*tapsOf)(const AxisMap&), Taps* x, Taps* y, ResamplePlan* plan) {
+  *x = tapsOf(plan->x);
+  *y = tapsOf(plan->y);
+  plan->xRead = ReadOf(*x);
+  plan->yRead = ReadOf(*y);
+}
+
 }  // namespace
 
 ResamplePlan PlanResample(const AxisMap& x, const AxisMap& y, Filter filter) {
@@ -46,26 +55,17 @@ ResamplePlan PlanResample(const AxisMap& x, const AxisMap& y, Filter filter) {
   // Taps never fall along an axis, so the first and the last bound what the plan reads.
   switch (filter) {
     case Filter::Nearest:
-      plan.xNearest = NearestTaps(x);
-      plan.yNearest = NearestTaps(y);
-      plan.xRead = ReadOf(plan.xNearest);
-      plan.yRead = ReadOf(plan.yNearest);
+      SetTaps(NearestTaps, &plan.xNearest, &plan.yNearest, &plan);
       plan.contiguous = true;
       for (std::size_t k = 1; k < plan.xNearest.size(); ++k) {
         if (plan.xNearest[k] != plan.xNearest[0] + static_cast<int32_t>(k)) plan.contiguous = false;
       }
       break;
     case Filter::Bilinear:
-      plan.xLinear = BilinearTaps(x);
-      plan.yLinear = BilinearTaps(y);
-      plan.xRead = ReadOf(plan.xLinear);
-      plan.yRead = ReadOf(plan.yLinear);
+      SetTaps(BilinearTaps, &plan.xLinear, &plan.yLinear, &plan);
       break;
     case Filter::Area:
-      plan.xArea = AverageTaps(x);
-      plan.yArea = AverageTaps(y);
-      plan.xRead = ReadOf(plan.xArea);
-      plan.yRead = ReadOf(plan.yArea);
+      SetTaps(AverageTaps, &plan.xArea, &plan.yArea, &plan);
       plan.wholeBox = IsWholeBox(x) && IsWholeBox(y);
       break;
   }
