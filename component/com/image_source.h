@@ -5,7 +5,7 @@
 // band count. Alpha gets no code of its own: an RGBA image is 3000 with 4 bands (alpha the
 // fourth, so display output, bands 2, 1, 0, leaves it out) and grey with alpha is 3000 with 2
 // bands (display output shows band 0). Flags CapSetRegion | CapMagAny | CapUnclipped;
-// magnification from 2^-20 to 2^10.
+// magnification from 2^-32 to 2^16 (see below).
 //
 // Decode(request, 2, 0) fills the request's buffer with a scene:
 // - sceneRect x and y are the scene's near corner in full-resolution image pixels; its width and
@@ -34,8 +34,12 @@
 
 namespace vemo::component {
 
-inline constexpr double kMaxMagnification = 1024.0;                // 2^10
-inline constexpr double kMinMagnification = 1.0 / 1048576.0;       // 2^-20
+// The library clamps a view's magnification to this range while it sizes the bitmap from the
+// level alone, so the range covers every level at which GetBitmap can make a bitmap: from 2^-30
+// (one row of a rectangle 2^30 pixels tall) to 2^14 (a bitmap of 16384 pixels a side from one
+// pixel; 2^15 overflows its 32-bit size), with a level to spare at each end.
+inline constexpr double kMaxMagnification = 65536.0;                 // 2^16
+inline constexpr double kMinMagnification = 1.0 / 4294967296.0;      // 2^-32
 
 // Takes the backend; `stretch` is used for 8-bit output of deeper samples. Gives null when
 // memory is short.

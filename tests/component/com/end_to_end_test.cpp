@@ -63,5 +63,49 @@ TEST(EndToEnd, GetBitmapShowsTheFilesPixels) {
   CoUninitialize();
 }
 
+// The bitmap's size follows the level alone while the view's magnification is clamped to the
+// component's range, so the range must reach every level that still makes a bitmap (up to
+// level 15, magnification 2^14, and down to level -30). The content is the image at the level's
+// magnification, not at a clamped one: bitmap column c shows image column x + c / m.
+TEST(EndToEnd, TheExtremeLevelsShowTheImageAtTheirMagnification) {
+  ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
+  TempDir dir;
+  const std::string path = dir.File("image.tif");
+  WriteImage({"image.tif", "GTiff", 64, 64, 3, GDT_Byte, {}, {}}, path);
+  const std::vector<double> ref = ReadReference(path, 0, 0, 64, 64, {2, 1, 0});
+  ReaderHandle reader = VemoReaderCreate();
+  ASSERT_EQ(LoadFile(reader, Utf16(path).data()), 1);
+  const struct {
+    int x, y, width, height, level;
+    int column;  // a bitmap column at the centre of one image pixel, and that pixel's column
+    int imageColumn;
+  } cases[] = {
+      {10, 20, 1, 1, 13, 2048, 10},  // 4100 x 4096 from one pixel
+      {10, 20, 2, 1, 12, 3072, 11},  // 4100 x 2048: the second pixel's middle
+  };
+  for (const auto& c : cases) {
+    HBITMAP bitmap = GetBitmap(reader, c.x, c.y, c.width, c.height, c.level);
+    ASSERT_NE(bitmap, nullptr) << "level " << c.level;
+    DIBSECTION dib{};
+    ASSERT_EQ(GetObject(bitmap, sizeof dib, &dib), static_cast<int>(sizeof dib));
+    // The middle row (bottom-up, so counted from the end) lies at the centre of image row y.
+    const auto* middle = static_cast<const uint8_t*>(dib.dsBm.bmBits) + (dib.dsBm.bmHeight / 2) * dib.dsBm.bmWidthBytes;
+    for (int b = 0; b < 3; ++b) {
+      EXPECT_NEAR(middle[c.column * 3 + b], ref[(c.y * 64 + c.imageColumn) * 3 + b], 1) << "level " << c.level;
+    }
+    DeleteBitmapObject(bitmap);
+  }
+  // A rectangle 2^30 pixels a side at level -30 is a bitmap of one row.
+  HBITMAP row = GetBitmap(reader, 0, 0, 1 << 30, 1 << 30, -30);
+  ASSERT_NE(row, nullptr);
+  DIBSECTION dib{};
+  ASSERT_EQ(GetObject(row, sizeof dib, &dib), static_cast<int>(sizeof dib));
+  EXPECT_EQ(dib.dsBm.bmWidth, 4);
+  EXPECT_EQ(dib.dsBm.bmHeight, 1);
+  DeleteBitmapObject(row);
+  VemoReaderDestroy(reader);
+  CoUninitialize();
+}
+
 }  // namespace
 }  // namespace vemo::test

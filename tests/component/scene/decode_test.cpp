@@ -76,8 +76,9 @@ TEST_P(DecodeTest, DescribesTheImage) {
   const int32_t model = R().bands == 1 ? ColourModelGrey : R().bands == 3 && !Deep() ? ColourModelRgb : ColourModelBands;
   EXPECT_EQ(d.colourModel, model);
   EXPECT_EQ(d.flags, CapSetRegion | CapMagAny | CapUnclipped);
-  EXPECT_LE(d.minMagnification, 1.0 / 256);
-  EXPECT_GE(d.maxMagnification, 4.0);
+  // Every level GetBitmap can make a bitmap at: 2^-30 to 2^14.
+  EXPECT_LE(d.minMagnification, std::ldexp(1.0, -30));
+  EXPECT_GE(d.maxMagnification, std::ldexp(1.0, 14));
   EXPECT_EQ(source_->GetDescription(nullptr), E_POINTER);
 }
 
