@@ -24,8 +24,9 @@ struct Result {
   std::string output;  // stdout and stderr together
 };
 
-Result Vemo(const std::string& args) {
-  const std::string command = std::string(VEMO_EXE) + " " + args + " 2>&1";
+// `environment` is put before the command: "NAME=value ...".
+Result Vemo(const std::string& args, const std::string& environment = "") {
+  const std::string command = environment + " " + std::string(VEMO_EXE) + " " + args + " 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return {-2, "popen failed"};
   Result result{0, {}};
@@ -170,6 +171,21 @@ TEST_F(VemoCli, SampleIsAPyramidThatInfoDescribes) {
   EXPECT_NE(r.output.find("bands:          3"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("colour model:   RGB"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("pyramid levels: 3"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("formats tried:\n  jp2: declined: not a JPEG 2000 file\n  tiff: opened\n"), std::string::npos)
+      << r.output;
+}
+
+// VEMO_TRACE=1 says on stderr which format took the file and why the others declined; without
+// it nothing is traced.
+TEST_F(VemoCli, TraceTellsWhichFormatTookTheFile) {
+  const std::string render = "render " + Path("sample.tif") + " -o " + Path("out.png");
+  const Result quiet = Vemo(render);
+  ASSERT_EQ(quiet.exitCode, 0) << quiet.output;
+  EXPECT_EQ(quiet.output.find("vemo: tiff:"), std::string::npos) << quiet.output;
+  const Result traced = Vemo(render, "VEMO_TRACE=1");
+  ASSERT_EQ(traced.exitCode, 0) << traced.output;
+  EXPECT_NE(traced.output.find("vemo: jp2: declined: not a JPEG 2000 file\nvemo: tiff: opened\n"), std::string::npos)
+      << traced.output;
 }
 
 TEST_F(VemoCli, RendersFitTheRequestedSize) {
