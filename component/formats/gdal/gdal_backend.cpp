@@ -91,6 +91,26 @@ bool DescribeRaster(GDALDatasetH dataset, RasterInfo* info) {
   return true;
 }
 
+// Outputs [first, end) along one axis, reading level coordinates [lo, hi).
+struct Run {
+  int32_t first = 0, end = 0;
+  double lo = 0, hi = 0;
+};
+
+// Outputs [0, count) of footprint [start + i * step, start + (i + 1) * step) each, whose centres
+// lie inside [0, size): only the first can start before 0 and only the last end past size.
+std::vector<Run> Runs(double start, double step, int32_t count, int32_t size) {
+  const auto lo = [&](int32_t i) { return start + i * step; };
+  const double limit = size;
+  const int32_t first = count > 1 && lo(0) < 0 ? 1 : 0;
+  const int32_t end = count > first + 1 && lo(count) > limit ? count - 1 : count;
+  std::vector<Run> runs;
+  if (first == 1) runs.push_back({0, 1, 0.0, std::min(lo(1), limit)});
+  runs.push_back({first, end, std::max(lo(first), 0.0), std::min(lo(end), limit)});
+  if (end < count) runs.push_back({end, count, std::max(lo(end), 0.0), limit});
+  return runs;
+}
+
 // Opens the file for another thread, with its overviews found: a dataset's first look at them
 // reads the file's whole chain of directories, which a view's first tiles should not wait for.
 bool OpenDataset(const std::string& path, GDALDatasetH* dataset) {
@@ -151,35 +171,48 @@ class GdalBackend final : public RasterBackend {
   }
 
  private:
+  // GDAL spreads a read's outputs evenly over its window, so a window clipped at the level's
+  // edge would move every output pixel of the read. The read is cut into runs whose windows are
+  // their pixels' footprints exactly: the pixels inside the level in one, and a pixel at either
+  // end that reaches past the level alone, over its footprint clipped to the level.
   bool ReadWith(GDALDatasetH dataset, const WindowRead& read) const {
     const LevelSize size = info_.levels.at(read.level);
+    for (const Run& columns : Runs(read.xStart, read.xStep, read.outWidth, size.width)) {
+      for (const Run& rows : Runs(read.yStart, read.yStep, read.outHeight, size.height)) {
+        if (!ReadRun(dataset, read, columns, rows)) return false;
+      }
+    }
+    return true;
+  }
+
+  bool ReadRun(GDALDatasetH dataset, const WindowRead& read, const Run& columns, const Run& rows) const {
     // GDAL reads whole pixels; the fractional window steers its resampling.
-    const int x0 = std::clamp(static_cast<int>(std::floor(read.x)), 0, size.width - 1);
-    const int y0 = std::clamp(static_cast<int>(std::floor(read.y)), 0, size.height - 1);
-    const int x1 = std::clamp(static_cast<int>(std::ceil(read.x + read.width)), x0 + 1, size.width);
-    const int y1 = std::clamp(static_cast<int>(std::ceil(read.y + read.height)), y0 + 1, size.height);
+    const int x0 = static_cast<int>(std::floor(columns.lo)), y0 = static_cast<int>(std::floor(rows.lo));
+    const int x1 = std::max(x0 + 1, static_cast<int>(std::ceil(columns.hi)));
+    const int y1 = std::max(y0 + 1, static_cast<int>(std::ceil(rows.hi)));
     GDALRasterIOExtraArg extra;
     INIT_RASTERIO_EXTRA_ARG(extra);
     extra.eResampleAlg = ToGdalResampling(read.resampling);
     extra.bFloatingPointWindowValidity = TRUE;
-    extra.dfXOff = read.x;
-    extra.dfYOff = read.y;
-    extra.dfXSize = read.width;
-    extra.dfYSize = read.height;
+    extra.dfXOff = columns.lo;
+    extra.dfYOff = rows.lo;
+    extra.dfXSize = columns.hi - columns.lo;
+    extra.dfYSize = rows.hi - rows.lo;
+    std::byte* data = read.data + columns.first * read.pixelSpacing + rows.first * read.lineSpacing;
+    const int width = columns.end - columns.first, height = rows.end - rows.first;
     if (GDALDatasetH levelDataset = LevelDataset(dataset, read.level, read.bands, read.bandCount)) {
       // All bands in one read: pixel-interleaved files decode each block once.
       std::vector<int> bandMap(read.bands, read.bands + read.bandCount);
       for (int& b : bandMap) ++b;
-      return GDALDatasetRasterIOEx(levelDataset, GF_Read, x0, y0, x1 - x0, y1 - y0, read.data, read.outWidth,
-                                   read.outHeight, ToGdalType(read.format), read.bandCount, bandMap.data(),
-                                   read.pixelSpacing, read.lineSpacing, read.bandSpacing, &extra) == CE_None;
+      return GDALDatasetRasterIOEx(levelDataset, GF_Read, x0, y0, x1 - x0, y1 - y0, data, width, height,
+                                   ToGdalType(read.format), read.bandCount, bandMap.data(), read.pixelSpacing,
+                                   read.lineSpacing, read.bandSpacing, &extra) == CE_None;
     }
     for (int32_t i = 0; i < read.bandCount; ++i) {
       GDALRasterBandH band = LevelBand(dataset, read.bands[i], read.level);
       if (band == nullptr) return false;
-      if (GDALRasterIOEx(band, GF_Read, x0, y0, x1 - x0, y1 - y0, read.data + i * read.bandSpacing, read.outWidth,
-                         read.outHeight, ToGdalType(read.format), read.pixelSpacing, read.lineSpacing,
-                         &extra) != CE_None) {
+      if (GDALRasterIOEx(band, GF_Read, x0, y0, x1 - x0, y1 - y0, data + i * read.bandSpacing, width, height,
+                         ToGdalType(read.format), read.pixelSpacing, read.lineSpacing, &extra) != CE_None) {
         return false;
       }
     }
