@@ -41,7 +41,10 @@ class GdalTiles final : public TileSource {
     const int32_t y0 = grid.yEdges.at(static_cast<size_t>(row)), y1 = grid.yEdges.at(static_cast<size_t>(row) + 1);
     const int32_t sampleBytes = SampleBytes();
     std::shared_ptr<tiles::Tile> tile = tiles::NewTile(x1 - x0, y1 - y0, bandCount, sampleBytes);
-    if (!tile) return nullptr;
+    if (!tile) {
+      Fail("out of memory for a decoded tile");
+      return nullptr;
+    }
     WindowRead read;
     read.level = level;
     read.x = read.xStart = x0;

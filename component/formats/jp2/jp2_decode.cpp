@@ -32,10 +32,14 @@ tiles::TilePtr DecodeJp2Area(const Jp2File& file, int32_t reduction, const Jp2Ar
   const Jp2Layout& layout = file.layout;
   if (reduction < 0 || reduction >= layout.resolutions || area.x0 < 0 || area.y0 < 0 || area.x1 > layout.width ||
       area.y1 > layout.height || area.x0 >= area.x1 || area.y0 >= area.y1 || bandCount <= 0) {
+    component::Fail("no such area or reduction in the image");
     return nullptr;
   }
   for (int32_t i = 0; i < bandCount; ++i) {
-    if (bands[i] < 0 || bands[i] >= layout.components) return nullptr;
+    if (bands[i] < 0 || bands[i] >= layout.components) {
+      component::Fail("band %d is not in the image", bands[i]);
+      return nullptr;
+    }
   }
   component::ClearReason();
   Jp2Session session;
