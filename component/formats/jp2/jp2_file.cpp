@@ -12,11 +12,32 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <numeric>
 #include <vector>
 
 namespace vemo::jp2 {
 namespace {
+
+// OpenJPEG sets up every code-block of a codestream tile (a record of some hundred bytes each)
+// whenever it decodes any part of it, at any reduction. A tile of more than this many is not
+// decoded: 4 Mi, half a GiB or so, which still admits single-tile images of 70000 x 70000 RGB
+// pixels in 64 x 64 code-blocks. A header alone can declare far more (a tile of 2^31 rows).
+constexpr int64_t kMaxTileCodeBlocks = int64_t{1} << 22;
+
+// The code-blocks of the largest codestream tile, at full resolution, over every component.
+int64_t CodeBlocksPerTile(const opj_image_t& image, const opj_codestream_info_v2_t& info) {
+  const int64_t tileWidth = std::min<int64_t>(info.tdx, int64_t{image.x1} - image.x0);
+  const int64_t tileHeight = std::min<int64_t>(info.tdy, int64_t{image.y1} - image.y0);
+  const opj_tccp_info_t* components = info.m_default_tile_info.tccp_info;
+  if (components == nullptr) return 0;
+  int64_t blocks = 0;
+  for (OPJ_UINT32 c = 0; c < info.nbcomps; ++c) {
+    const int64_t across = (tileWidth >> components[c].cblkw) + 1, down = (tileHeight >> components[c].cblkh) + 1;
+    blocks += across * down;
+  }
+  return blocks;
+}
 
 bool ReadLayout(const Jp2Session& session, Jp2Layout* layout) {
   const opj_image_t* image = session.image();
@@ -57,11 +78,22 @@ bool ReadLayout(const Jp2Session& session, Jp2Layout* layout) {
       resolutions = std::min(resolutions, info->m_default_tile_info.tccp_info[c].numresolutions);
     }
   }
+  const int64_t codeBlocks = CodeBlocksPerTile(*image, *info);
   opj_destroy_cstr_info(&info);
   layout->resolutions = static_cast<int32_t>(resolutions);
   if (layout->tileWidth <= 0 || layout->tileHeight <= 0 || layout->tilesAcross <= 0 || layout->tilesDown <= 0 ||
       layout->resolutions <= 0) {
     return component::Fail("the codestream's tiling or resolution count is invalid");
+  }
+  if (codeBlocks > kMaxTileCodeBlocks) {
+    return component::Fail("a codestream tile of %lld code-blocks is more than a decode may set up",
+                           static_cast<long long>(codeBlocks));
+  }
+  // An image a few pixels across placed off the reference grid's origin has no rows or columns
+  // at its coarsest reductions: there is nothing to decode there, so the levels end before them.
+  while (layout->resolutions > 1 && (Reduce(layout->originX, layout->width, layout->resolutions - 1) == 0 ||
+                                     Reduce(layout->originY, layout->height, layout->resolutions - 1) == 0)) {
+    --layout->resolutions;
   }
   return true;
 }

@@ -9,7 +9,8 @@ int64_t CeilShift(int64_t v, int32_t shift) { return (v + (int64_t{1} << shift) 
 
 // Tile edges along one axis, in image coordinates.
 std::vector<int32_t> AxisEdges(int32_t origin, int32_t size, int32_t tileOrigin, int32_t tileSize, int32_t reduction) {
-  const int64_t reducedTile = std::max<int64_t>(1, tileSize >> reduction);
+  // A codestream may declare up to 32 reductions; no 32-bit tile side survives 31 halvings.
+  const int64_t reducedTile = std::max<int64_t>(1, tileSize >> std::min(reduction, 31));
   const int64_t group = std::max<int64_t>(1, kGroupTarget / reducedTile);
   const int64_t split = int64_t{kTileTarget} << reduction;
   const bool splitTiles = reducedTile > 2 * kTileTarget;
