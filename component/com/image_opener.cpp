@@ -33,6 +33,7 @@ std::unique_ptr<RasterBackend> OpenBackend(const char* path) {
     const std::string reason = LastReason()[0] != '\0' ? LastReason() : "declined without a reason";
     ReportFormat(format.name, ("declined: " + reason).c_str());
     declines = reason;
+    if (context.refused) break;
   }
   // What the last format, the one that reads the most, found wrong is the likeliest cause.
   Fail("%s", declines.c_str());

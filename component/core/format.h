@@ -20,6 +20,9 @@ struct OpenContext {
   // A backend that an entry opened to check the file and then declined to serve it through,
   // for a later entry that reads the file that way to take instead of opening it again.
   std::unique_ptr<RasterBackend> checked;
+  // Set by an entry that found the file's data bad for every later entry as well: the open
+  // ends with that entry's reason.
+  bool refused = false;
 };
 
 struct FormatEntry {

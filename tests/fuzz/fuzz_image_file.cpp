@@ -51,10 +51,24 @@ void DecodeScene(IImageSource* source, const ImageDescription& description, bool
   ReleaseDecodeBuffer(&request);
 }
 
+// Images above this many pixels are opened and described but not decoded: a few hundred bytes
+// can declare a flat image of many megapixels, and a codec that decodes all of it (a multi-scan
+// JPEG's coefficient buffer holds the whole image) measures the codec's speed, not the
+// component's handling. Those above a quarter of it get scenes at their near corner only.
+constexpr double kMaxDecodedPixels = 16.0 * 1024 * 1024;
+
 // The whole image fitted to one scene, windows at full size and at 1:4 across its middle and
-// its far corner, one enlarged, and a native-sample read at the coarsest fitting level.
+// its far corner, one enlarged, and a native-sample read of the fitted scene; for a large image,
+// a full-size and a 1:4 window at its near corner, the latter also in native samples.
 void DecodeScenes(IImageSource* source, const ImageDescription& d) {
   const double w = d.width, h = d.height;
+  if (w * h > kMaxDecodedPixels) return;
+  if (w * h > kMaxDecodedPixels / 4) {
+    DecodeScene(source, d, true, {-8, -8, 64, 64}, 1.0);
+    DecodeScene(source, d, true, {0, 0, 48, 48}, 0.25);
+    DecodeScene(source, d, false, {0, 0, 48, 48}, 0.25);
+    return;
+  }
   const double fit = std::min(1.0, kSceneSide / std::max(w, h));
   const ViewRect whole{0, 0, std::max(1.0, std::floor(w * fit)), std::max(1.0, std::floor(h * fit))};
   DecodeScene(source, d, true, whole, fit);

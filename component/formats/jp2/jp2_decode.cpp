@@ -28,7 +28,7 @@ std::vector<int32_t> TilesMet(const Jp2Layout& layout, const Jp2Area& area) {
 }  // namespace
 
 tiles::TilePtr DecodeJp2Area(const Jp2File& file, int32_t reduction, const Jp2Area& area, const int32_t* bands,
-                             int32_t bandCount, int32_t sampleBytes, int32_t threads) {
+                             int32_t bandCount, int32_t sampleBytes, int32_t threads, bool* undecodable) {
   const Jp2Layout& layout = file.layout;
   if (reduction < 0 || reduction >= layout.resolutions || area.x0 < 0 || area.y0 < 0 || area.x1 > layout.width ||
       area.y1 > layout.height || area.x0 >= area.x1 || area.y0 >= area.y1 || bandCount <= 0) {
@@ -45,12 +45,16 @@ tiles::TilePtr DecodeJp2Area(const Jp2File& file, int32_t reduction, const Jp2Ar
   Jp2Session session;
   opj_stream_t* stream = file.index ? NewTileStream(file.fd, *file.index, TilesMet(layout, area))
                                     : NewFileStream(file.fd, file.size);
-  if (!session.Start(stream, layout.format, threads)) return nullptr;
+  if (!session.Start(stream, layout.format, threads)) {
+    if (undecodable != nullptr) *undecodable = true;
+    return nullptr;
+  }
   opj_image_t* image = session.image();
   if (!opj_set_decoded_resolution_factor(session.codec(), static_cast<OPJ_UINT32>(reduction)) ||
       !opj_set_decode_area(session.codec(), image, layout.originX + area.x0, layout.originY + area.y0,
                            layout.originX + area.x1, layout.originY + area.y1) ||
       !opj_decode(session.codec(), session.stream(), image)) {
+    if (undecodable != nullptr) *undecodable = true;
     if (component::LastReason()[0] == '\0') component::Fail("OpenJPEG could not decode the area");
     return nullptr;
   }

@@ -15,8 +15,10 @@ struct Jp2Area {
 
 // The area at `reduction` (each axis halved that many times), bands[i] (0-based components)
 // as channel i, samples of `sampleBytes` (1 or 2) clamped to their range. `threads` OpenJPEG
-// threads decode it. Null when the data cannot be decoded.
+// threads decode it. Null when the data cannot be decoded; then *undecodable, when given, tells
+// whether OpenJPEG itself failed on the data (rather than decoding something other than the
+// header describes, as a palette makes it).
 tiles::TilePtr DecodeJp2Area(const Jp2File& file, int32_t reduction, const Jp2Area& area, const int32_t* bands,
-                             int32_t bandCount, int32_t sampleBytes, int32_t threads);
+                             int32_t bandCount, int32_t sampleBytes, int32_t threads, bool* undecodable = nullptr);
 
 }  // namespace vemo::jp2

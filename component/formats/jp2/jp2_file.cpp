@@ -100,14 +100,16 @@ bool ReadLayout(const Jp2Session& session, Jp2Layout* layout) {
 
 // Decodes the first tile at the coarsest reduction: the file's data can be read and comes out
 // with the components its header promised (a palette or another colour transform would not).
-bool Probe(const Jp2File& file) {
+// *undecodable tells a failure of OpenJPEG on the data from a result other than described.
+bool Probe(const Jp2File& file, bool* undecodable) {
   const int32_t reduction = file.layout.resolutions - 1;
   const Jp2Grid grid = GridAt(file.layout, reduction);
   std::vector<int32_t> bands(static_cast<std::size_t>(file.layout.components));
   std::iota(bands.begin(), bands.end(), 0);
   const Jp2Area area{grid.xImage[0], grid.yImage[0], grid.xImage[1], grid.yImage[1]};
-  if (DecodeJp2Area(file, reduction, area, bands.data(), file.layout.components, SampleBytesOf(file.layout), 1) ==
-      nullptr) {
+  *undecodable = false;
+  if (DecodeJp2Area(file, reduction, area, bands.data(), file.layout.components, SampleBytesOf(file.layout), 1,
+                    undecodable) == nullptr) {
     component::AddContext("the coarsest resolution does not decode as described");
     return false;
   }
@@ -122,7 +124,8 @@ Jp2File::~Jp2File() {
 
 int32_t SampleBytesOf(const Jp2Layout& layout) { return layout.precision <= 8 ? 1 : 2; }
 
-std::unique_ptr<Jp2File> OpenJp2File(const char* path) {
+std::unique_ptr<Jp2File> OpenJp2File(const char* path, bool* damaged) {
+  if (damaged != nullptr) *damaged = false;
   if (path == nullptr) return nullptr;
   auto file = std::make_unique<Jp2File>();
   file->fd = open(path, O_RDONLY | O_CLOEXEC);
@@ -149,10 +152,14 @@ std::unique_ptr<Jp2File> OpenJp2File(const char* path) {
   // The probe decodes through the index too: an index that OpenJPEG does not follow is dropped.
   file->index = IndexCodestream(file->fd, file->size, file->layout.format,
                                 file->layout.tilesAcross * file->layout.tilesDown);
-  if (file->index && Probe(*file)) return file;
+  bool undecodable = false;
+  if (file->index && Probe(*file, &undecodable)) return file;
   if (file->index) component::Trace("jp2: the tile-part index does not decode: decodes read the whole codestream");
   file->index.reset();
-  if (!Probe(*file)) return nullptr;
+  if (!Probe(*file, &undecodable)) {
+    if (damaged != nullptr) *damaged = undecodable;
+    return nullptr;
+  }
   return file;
 }
 

@@ -38,8 +38,10 @@ struct Jp2File {
 
 // Opens a .jp2 or .j2k file that this decoder serves: unsigned components of one precision up to
 // 16 bits at full sampling, and no palette. Its coarsest resolution is decoded once as a probe.
-// Null for anything else, a damaged file included; OpenJPEG reports nothing.
-std::unique_ptr<Jp2File> OpenJp2File(const char* path);
+// Null for anything else, a damaged file included; OpenJPEG reports nothing. *damaged, when
+// given, tells that OpenJPEG read the header but failed on the data of the coarsest resolution,
+// as any reader over OpenJPEG would (one over a laxer stream may abort the process instead).
+std::unique_ptr<Jp2File> OpenJp2File(const char* path, bool* damaged = nullptr);
 
 // Bytes of one decoded sample: 1 up to 8 bits, else 2.
 int32_t SampleBytesOf(const Jp2Layout& layout);

@@ -15,7 +15,12 @@ std::unique_ptr<RasterBackend> OpenJp2(OpenContext& context) {
     Fail("not a JPEG 2000 file");
     return nullptr;
   }
-  std::unique_ptr<TileSource> tiles = OpenJp2Tiles(context.path);
+  bool damaged = false;
+  std::unique_ptr<TileSource> tiles = OpenJp2Tiles(context.path, &damaged);
+  // GDAL's JPEG 2000 driver reads through OpenJPEG too, over a stream that lets it run past the
+  // codestream's end, where OpenJPEG asserts and aborts the host: data that OpenJPEG fails on
+  // here is not handed to it there.
+  if (damaged) context.refused = true;
   if (!tiles) return nullptr;
   return NewTiledBackend(std::move(tiles), tiles::SharedTileCache(), pool::SharedPool());
 }

@@ -50,8 +50,8 @@ class Jp2Tiles final : public TileSource {
 
 }  // namespace
 
-std::unique_ptr<TileSource> OpenJp2Tiles(const char* path) {
-  std::unique_ptr<jp2::Jp2File> file = jp2::OpenJp2File(path);
+std::unique_ptr<TileSource> OpenJp2Tiles(const char* path, bool* damaged) {
+  std::unique_ptr<jp2::Jp2File> file = jp2::OpenJp2File(path, damaged);
   if (!file) return nullptr;
   return std::make_unique<Jp2Tiles>(std::move(file));
 }

@@ -9,7 +9,7 @@
 namespace vemo::component {
 
 // Null when OpenJPEG does not serve the file directly (not JPEG 2000, a layout it does not
-// decode as is, or damaged data); the file then goes to GDAL.
-std::unique_ptr<TileSource> OpenJp2Tiles(const char* path);
+// decode as is, or damaged data); *damaged as jp2::OpenJp2File gives it.
+std::unique_ptr<TileSource> OpenJp2Tiles(const char* path, bool* damaged = nullptr);
 
 }  // namespace vemo::component

@@ -89,6 +89,51 @@ std::vector<uint8_t> WriteJ2k(const J2kRecipe& r) {
   return sink.bytes;
 }
 
+namespace {
+
+void Put16(std::vector<uint8_t>* out, uint32_t v) {
+  out->push_back(static_cast<uint8_t>(v >> 8));
+  out->push_back(static_cast<uint8_t>(v));
+}
+
+void Put32(std::vector<uint8_t>* out, uint32_t v) {
+  Put16(out, v >> 16);
+  Put16(out, v & 0xFFFF);
+}
+
+}  // namespace
+
+std::vector<uint8_t> WriteEmptyJ2k(int32_t width, int32_t height, int32_t tileSize, int32_t resolutions) {
+  std::vector<uint8_t> c;
+  Put16(&c, 0xFF4F);  // SOC
+  Put16(&c, 0xFF51);  // SIZ: no offsets, one unsigned 8-bit component at full sampling
+  Put16(&c, 41);
+  Put16(&c, 0);
+  for (const int32_t v : {width, height, 0, 0, tileSize, tileSize, 0, 0}) Put32(&c, static_cast<uint32_t>(v));
+  Put16(&c, 1);
+  c.insert(c.end(), {7, 1, 1});
+  Put16(&c, 0xFF52);  // COD: LRCP, one layer, 64 x 64 code-blocks, reversible 5/3
+  Put16(&c, 12);
+  c.insert(c.end(), {0, 0, 0, 1, 0, static_cast<uint8_t>(resolutions - 1), 4, 4, 0, 1});
+  const int32_t subbands = 1 + 3 * (resolutions - 1);
+  Put16(&c, 0xFF5C);  // QCD: two guard bits, no quantisation
+  Put16(&c, static_cast<uint32_t>(3 + subbands));
+  c.push_back(0x40);
+  c.insert(c.end(), static_cast<std::size_t>(subbands), 9 << 3);
+  const int32_t tiles = ((width + tileSize - 1) / tileSize) * ((height + tileSize - 1) / tileSize);
+  for (int32_t t = 0; t < tiles; ++t) {
+    Put16(&c, 0xFF90);  // SOT, one tile-part, then SOD and one empty packet per resolution
+    Put16(&c, 10);
+    Put16(&c, static_cast<uint32_t>(t));
+    Put32(&c, static_cast<uint32_t>(14 + resolutions));
+    c.insert(c.end(), {0, 1});
+    Put16(&c, 0xFF93);
+    c.insert(c.end(), static_cast<std::size_t>(resolutions), 0);
+  }
+  Put16(&c, 0xFFD9);  // EOC
+  return c;
+}
+
 void SetDecompositionLevels(std::vector<uint8_t>* codestream, uint8_t levels) {
   std::vector<uint8_t>& c = *codestream;
   // Main header segments follow SOC: marker (2 bytes) and length (2 bytes, counting itself).

@@ -21,6 +21,11 @@ struct J2kRecipe {
 std::vector<uint8_t> WriteJ2k(const J2kRecipe& recipe);
 uint8_t SampleOf(int32_t x, int32_t y, int32_t component);
 
+// A codestream of one 8-bit grey component in square tiles whose packets are all empty, so
+// every sample decodes to 128 at every reduction, with any resolution count up to 33 (more than
+// OpenJPEG's encoder writes for small tiles, as other encoders do).
+std::vector<uint8_t> WriteEmptyJ2k(int32_t width, int32_t height, int32_t tileSize, int32_t resolutions);
+
 // Sets the decomposition level count of the main header's COD segment.
 void SetDecompositionLevels(std::vector<uint8_t>* codestream, uint8_t levels);
 
