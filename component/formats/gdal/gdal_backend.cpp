@@ -53,6 +53,11 @@ GDALDatasetH LevelDataset(GDALDatasetH dataset, int level, const int32_t* bands,
   return owner;
 }
 
+// The largest block, over all bands, that a file may make GDAL allocate: a header can declare a
+// block far larger than its image (a JPEG 2000 tile of 2^24 rows on 80 of them) or its data.
+// 1 GiB still admits a single-strip RGB image of 18000 x 18000 pixels.
+constexpr double kMaxBlockBytes = 1024.0 * 1024 * 1024;
+
 // Full-resolution size, then the overviews in order of falling size. Overviews that are not
 // smaller than the level before, or that some band lacks, are left out by the caller, who
 // stops at the first such one.
@@ -86,6 +91,12 @@ bool DescribeRaster(GDALDatasetH dataset, RasterInfo* info) {
   for (size_t level = 0; level < info->levels.size(); ++level) {
     int width = 0, height = 0;
     GDALGetBlockSize(LevelBand(dataset, 0, static_cast<int>(level)), &width, &height);
+    // GDAL holds a whole block, of the size the header declares, to read any pixel of it.
+    const double bytes = static_cast<double>(width) * height * bands * (info->bitsPerSample / 8.0);
+    if (bytes > kMaxBlockBytes) {
+      return Fail("a block of level %zu takes %.0f MiB over all bands, more than a read may hold", level,
+                  bytes / (1024 * 1024));
+    }
     info->blocks.push_back({width, height});
   }
   return true;

@@ -27,6 +27,7 @@ constexpr int64_t kMaxTileCodeBlocks = int64_t{1} << 22;
 
 // The code-blocks of the largest codestream tile, at full resolution, over every component.
 int64_t CodeBlocksPerTile(const opj_image_t& image, const opj_codestream_info_v2_t& info) {
+  if (image.x1 <= image.x0 || image.y1 <= image.y0) return 0;
   const int64_t tileWidth = std::min<int64_t>(info.tdx, int64_t{image.x1} - image.x0);
   const int64_t tileHeight = std::min<int64_t>(info.tdy, int64_t{image.y1} - image.y0);
   const opj_tccp_info_t* components = info.m_default_tile_info.tccp_info;
@@ -78,22 +79,37 @@ bool ReadLayout(const Jp2Session& session, Jp2Layout* layout) {
       resolutions = std::min(resolutions, info->m_default_tile_info.tccp_info[c].numresolutions);
     }
   }
-  const int64_t codeBlocks = CodeBlocksPerTile(*image, *info);
   opj_destroy_cstr_info(&info);
   layout->resolutions = static_cast<int32_t>(resolutions);
   if (layout->tileWidth <= 0 || layout->tileHeight <= 0 || layout->tilesAcross <= 0 || layout->tilesDown <= 0 ||
       layout->resolutions <= 0) {
     return component::Fail("the codestream's tiling or resolution count is invalid");
   }
-  if (codeBlocks > kMaxTileCodeBlocks) {
-    return component::Fail("a codestream tile of %lld code-blocks is more than a decode may set up",
-                           static_cast<long long>(codeBlocks));
-  }
   // An image a few pixels across placed off the reference grid's origin has no rows or columns
   // at its coarsest reductions: there is nothing to decode there, so the levels end before them.
   while (layout->resolutions > 1 && (Reduce(layout->originX, layout->width, layout->resolutions - 1) == 0 ||
                                      Reduce(layout->originY, layout->height, layout->resolutions - 1) == 0)) {
     --layout->resolutions;
+  }
+  return true;
+}
+
+// Whether OpenJPEG may set up the codestream's tiles at all, whatever reads the file with it:
+// every tile has a tile-part of at least an SOT and an SOD marker (14 bytes) in the file, and
+// OpenJPEG keeps a record of some kilobytes per tile for each codec a reader opens.
+bool TilesWithinBound(const Jp2Session& session, uint64_t fileSize) {
+  opj_codestream_info_v2_t* info = opj_get_cstr_info(session.codec());
+  if (info == nullptr) return component::Fail("OpenJPEG gave no codestream information");
+  const uint64_t tiles = uint64_t{info->tw} * info->th;
+  const int64_t codeBlocks = CodeBlocksPerTile(*session.image(), *info);
+  opj_destroy_cstr_info(&info);
+  if (tiles * 14 > fileSize) {
+    return component::Fail("the codestream declares %llu tiles, more than the file's %llu bytes can hold",
+                           static_cast<unsigned long long>(tiles), static_cast<unsigned long long>(fileSize));
+  }
+  if (codeBlocks > kMaxTileCodeBlocks) {
+    return component::Fail("a codestream tile of %lld code-blocks is more than a decode may set up",
+                           static_cast<long long>(codeBlocks));
   }
   return true;
 }
@@ -143,8 +159,16 @@ std::unique_ptr<Jp2File> OpenJp2File(const char* path, bool* damaged) {
   }
   {
     Jp2Session session;
-    if (!session.Start(NewFileStream(file->fd, file->size), file->layout.format, 1) ||
-        !ReadLayout(session, &file->layout)) {
+    if (!session.Start(NewFileStream(file->fd, file->size), file->layout.format, 1)) {
+      component::AddContext("JPEG 2000 header");
+      return nullptr;
+    }
+    if (!TilesWithinBound(session, file->size)) {
+      if (damaged != nullptr) *damaged = true;
+      component::AddContext("JPEG 2000 header");
+      return nullptr;
+    }
+    if (!ReadLayout(session, &file->layout)) {
       component::AddContext("JPEG 2000 header");
       return nullptr;
     }

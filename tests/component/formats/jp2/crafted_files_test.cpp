@@ -106,9 +106,25 @@ TEST_F(CraftedFilesTest, FuzzedHeadersOpenOrDeclineCleanly) {
       EXPECT_GE(grid.yImage.size(), 2u);
     }
   }
-  // The one that declares 2^30 rows is declined for its size, before OpenJPEG sets up its tile.
-  EXPECT_EQ(OpenJp2File(Fixture("huge-declared-size.j2k").c_str()), nullptr);
-  EXPECT_NE(std::string(component::LastReason()).find("code-blocks"), std::string::npos) << component::LastReason();
+}
+
+// Headers that would make OpenJPEG allocate without bound, for any reader: declined before it
+// sets up their tiles, and marked so that GDAL's driver, also over OpenJPEG, is not tried.
+TEST_F(CraftedFilesTest, TilesBeyondTheBoundAreRefusedForEveryReader) {
+  const struct {
+    const char* name;
+    const char* reason;
+  } cases[] = {
+      {"huge-declared-size.j2k", "code-blocks"},  // tiles of 25444 x 1701183552 pixels
+      {"many-tiles.j2k", "tiles"},                 // 61460 tiles of 32 pixels in 2498 bytes
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool damaged = false;
+    EXPECT_EQ(OpenJp2File(Fixture(c.name).c_str(), &damaged), nullptr);
+    EXPECT_TRUE(damaged);
+    EXPECT_NE(std::string(component::LastReason()).find(c.reason), std::string::npos) << component::LastReason();
+  }
 }
 
 // A codestream may declare 32 decomposition levels, more than any 32-bit tile side can be
