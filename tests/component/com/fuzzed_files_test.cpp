@@ -17,6 +17,9 @@ TEST(FuzzedFiles, DamagedFilesFailToOpenWithoutAbortingTheHost) {
       // bytes after the box: OpenJPEG fails on it directly, and read through GDAL's stream it
       // asserts and aborts.
       "codec-assertion.jp2",
+      // A JP2 without an image header box, whose codestream GDAL's driver hands OpenJPEG over
+      // that stream all the same, with the same end.
+      "codec-assertion-no-ihdr.jp2",
   };
   for (const char* name : cases) {
     HRESULT hr = S_OK;
