@@ -20,6 +20,8 @@ TEST(FuzzedFiles, DamagedFilesFailToOpenWithoutAbortingTheHost) {
       // A JP2 without an image header box, whose codestream GDAL's driver hands OpenJPEG over
       // that stream all the same, with the same end.
       "codec-assertion-no-ihdr.jp2",
+      // A damaged signature box: GDAL's driver still takes the file for JPEG 2000.
+      "codec-assertion-bad-signature.jp2",
   };
   for (const char* name : cases) {
     HRESULT hr = S_OK;
