@@ -19,11 +19,11 @@
 namespace vemo::jp2 {
 namespace {
 
-// OpenJPEG sets up every code-block of a codestream tile (a record of some hundred bytes each)
-// whenever it decodes any part of it, at any reduction. A tile of more than this many is not
-// decoded: 4 Mi, half a GiB or so, which still admits single-tile images of 70000 x 70000 RGB
-// pixels in 64 x 64 code-blocks. A header alone can declare far more (a tile of 2^31 rows).
-constexpr int64_t kMaxTileCodeBlocks = int64_t{1} << 22;
+// OpenJPEG sets up every code-block of a codestream tile whenever it decodes any part of it, at
+// any reduction: a tile of 2.8 Mi code-blocks took it over 2 GB. A tile of more than this many is
+// not decoded: 1 Mi, which still admits single-tile RGB images of 35000 x 35000 pixels in
+// 64 x 64 code-blocks. A header alone can declare far more (a tile of 2^31 rows).
+constexpr int64_t kMaxTileCodeBlocks = int64_t{1} << 20;
 
 // The code-blocks of the largest codestream tile, at full resolution, over every component.
 int64_t CodeBlocksPerTile(const opj_image_t& image, const opj_codestream_info_v2_t& info) {
@@ -166,6 +166,12 @@ std::unique_ptr<Jp2File> OpenJp2File(const char* path, bool* damaged) {
       return nullptr;
     }
     if (!ReadLayout(session, &file->layout)) {
+      // The file goes to GDAL's driver, whose stream does not stop at the codestream box's end.
+      if (damaged != nullptr && file->layout.format == OPJ_CODEC_JP2 &&
+          !CodestreamEndsInItsBox(file->fd, file->size)) {
+        *damaged = true;
+        component::AddContext("the codestream box does not end with the codestream");
+      }
       component::AddContext("JPEG 2000 header");
       return nullptr;
     }

@@ -19,8 +19,9 @@ uint64_t BigEndian(const unsigned char* p, int bytes) {
 }
 
 // The .jp2 file's bytes before its codestream box's contents, with that box's header rewritten
-// as reaching the end of the file; *start gets where the codestream begins.
-bool JP2Boxes(int fd, uint64_t size, std::vector<unsigned char>* head, uint64_t* start) {
+// as reaching the end of the file; *start gets where the codestream begins, *end where its box
+// ends.
+bool JP2Boxes(int fd, uint64_t size, std::vector<unsigned char>* head, uint64_t* start, uint64_t* end) {
   uint64_t offset = 0;
   for (int boxes = 0; boxes < 1000 && offset + 8 <= size; ++boxes) {
     unsigned char header[16];
@@ -38,6 +39,7 @@ bool JP2Boxes(int fd, uint64_t size, std::vector<unsigned char>* head, uint64_t*
       const unsigned char box[8] = {0, 0, 0, 0, 'j', 'p', '2', 'c'};
       head->insert(head->end(), box, box + 8);
       *start = offset + headerBytes;
+      *end = length == 0 || length > size - offset ? size : offset + length;
       return true;
     }
     if (length == 0 || length < headerBytes || length > size - offset) return false;
@@ -50,8 +52,8 @@ bool JP2Boxes(int fd, uint64_t size, std::vector<unsigned char>* head, uint64_t*
 
 std::unique_ptr<Jp2Index> IndexCodestream(int fd, uint64_t size, OPJ_CODEC_FORMAT format, int32_t tileCount) {
   auto index = std::make_unique<Jp2Index>();
-  uint64_t offset = 0;
-  if (format == OPJ_CODEC_JP2 && !JP2Boxes(fd, size, &index->head, &offset)) return nullptr;
+  uint64_t offset = 0, end = size;
+  if (format == OPJ_CODEC_JP2 && !JP2Boxes(fd, size, &index->head, &offset, &end)) return nullptr;
   unsigned char marker[12];
   if (!component::ReadExactly(fd, offset, marker, 2) || BigEndian(marker, 2) != kSoc) return nullptr;
   index->head.insert(index->head.end(), marker, marker + 2);
@@ -79,11 +81,20 @@ std::unique_ptr<Jp2Index> IndexCodestream(int fd, uint64_t size, OPJ_CODEC_FORMA
     if (code != kSot || !component::ReadExactly(fd, offset, marker, 12) || BigEndian(marker + 2, 2) != 10) return nullptr;
     const uint64_t tile = BigEndian(marker + 4, 2);
     const uint64_t length = BigEndian(marker + 6, 4);
-    if (tile >= index->tileParts.size() || length < 14 || offset + length > size) return nullptr;
+    if (tile >= index->tileParts.size() || length < 14 || offset + length > end) return nullptr;
     index->tileParts[tile].push_back({offset, length});
     offset += length;
   }
   return index;
+}
+
+bool CodestreamEndsInItsBox(int fd, uint64_t size) {
+  std::vector<unsigned char> head;
+  uint64_t start = 0, end = 0;
+  if (!JP2Boxes(fd, size, &head, &start, &end)) return false;
+  if (end == size) return true;
+  unsigned char marker[2];
+  return end >= start + 2 && component::ReadExactly(fd, end - 2, marker, 2) && BigEndian(marker, 2) == kEoc;
 }
 
 namespace {

@@ -30,6 +30,11 @@ struct Jp2Index {
 // (PPM), a last tile-part of unstated length, or anything malformed.
 std::unique_ptr<Jp2Index> IndexCodestream(int fd, uint64_t size, OPJ_CODEC_FORMAT format, int32_t tileCount);
 
+// Whether a .jp2 file's codestream box ends with the end-of-codestream marker or reaches the end
+// of the file: a reader whose stream does not stop at the box's end (GDAL's) otherwise lets
+// OpenJPEG read past it, looking for the next marker, where OpenJPEG asserts.
+bool CodestreamEndsInItsBox(int fd, uint64_t size);
+
 // A stream of the head, the tile-parts of `tiles` (tile indices) and an end-of-codestream
 // marker, read from the file open as `fd`; null when memory is short.
 opj_stream_t* NewTileStream(int fd, const Jp2Index& index, const std::vector<int32_t>& tiles);

@@ -22,6 +22,9 @@ TEST(FuzzedFiles, DamagedFilesFailToOpenWithoutAbortingTheHost) {
       "codec-assertion-no-ihdr.jp2",
       // A damaged signature box: GDAL's driver still takes the file for JPEG 2000.
       "codec-assertion-bad-signature.jp2",
+      // Declined by the direct path for mixed precision, its codestream box ending, without an
+      // end marker, before the file does.
+      "codec-assertion-mixed-precision.jp2",
   };
   for (const char* name : cases) {
     HRESULT hr = S_OK;
