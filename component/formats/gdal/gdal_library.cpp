@@ -1,6 +1,8 @@
 #include "formats/gdal/gdal_library.h"
 
 #include "core/reason.h"
+#include "formats/gdal/gdal_drivers.h"
+#include "formats/gdal/gdal_references.h"
 
 #include <cpl_conv.h>
 #include <cpl_error.h>
@@ -9,11 +11,6 @@
 
 namespace vemo::component {
 namespace {
-
-// Formats read from local files only; no driver here reaches the network or follows
-// references to other data sets.
-const char* const kLocalDrivers[] = {"GTiff", "JP2OpenJPEG", "PNG", "JPEG", "GIF", "BIGGIF",
-                                     "BMP",   "WEBP",        "PNM", "HFA",  nullptr};
 
 void SetDefaultOption(const char* key, const char* value) {
   if (CPLGetConfigOption(key, nullptr) == nullptr) CPLSetConfigOption(key, value);
@@ -29,6 +26,8 @@ void EnsureGdal() {
     // Decoded pixels are kept in the component's own tile cache; GDAL's block cache only
     // needs to hold strips that several tiles share (in MiB).
     SetDefaultOption("GDAL_CACHEMAX", "64");
+    // A VRT's Python pixel functions would run code from the file: off, whatever the host set.
+    CPLSetConfigOption("GDAL_VRT_ENABLE_PYTHON", "NO");
     GDALAllRegister();
   });
 }
@@ -47,9 +46,17 @@ bool FailFromGdal(const char* what) {
 
 GDALDatasetH OpenLocalRaster(const char* path) {
   EnsureGdal();
+  if (!CheckReferencesBeforeOpen(path)) return nullptr;
   CPLErrorReset();
-  GDALDatasetH dataset = GDALOpenEx(path, GDAL_OF_RASTER | GDAL_OF_READONLY, kLocalDrivers, nullptr, nullptr);
-  if (dataset == nullptr) FailFromGdal("not an image in a raster format that GDAL reads");
+  GDALDatasetH dataset = GDALOpenEx(path, GDAL_OF_RASTER | GDAL_OF_READONLY, LocalDrivers(), nullptr, nullptr);
+  if (dataset == nullptr) {
+    FailFromGdal("not an image in a raster format that GDAL reads");
+    return nullptr;
+  }
+  if (!CheckFileList(dataset)) {
+    GDALClose(dataset);
+    return nullptr;
+  }
   return dataset;
 }
 
