@@ -8,9 +8,18 @@
 #include <cpl_error.h>
 
 #include <mutex>
+#include <string>
 
 namespace vemo::component {
 namespace {
+
+// The first warning or error GDAL gave on this thread under the current guard: often the cause,
+// where the last one (what GDAL's caller failed at) is only its consequence.
+thread_local std::string tFirstMessage;
+
+void KeepFirstMessage(CPLErr level, CPLErrorNum, const char* message) {
+  if (level >= CE_Warning && tFirstMessage.empty() && message != nullptr) tFirstMessage = message;
+}
 
 void SetDefaultOption(const char* key, const char* value) {
   if (CPLGetConfigOption(key, nullptr) == nullptr) CPLSetConfigOption(key, value);
@@ -32,25 +41,36 @@ void EnsureGdal() {
   });
 }
 
-QuietGdalErrors::QuietGdalErrors() { CPLPushErrorHandler(CPLQuietErrorHandler); }
+QuietGdalErrors::QuietGdalErrors() {
+  tFirstMessage.clear();
+  CPLPushErrorHandler(KeepFirstMessage);
+}
 QuietGdalErrors::~QuietGdalErrors() {
   CPLPopErrorHandler();
   CPLErrorReset();
+  tFirstMessage.clear();
 }
 
 bool FailFromGdal(const char* what) {
   const char* message = CPLGetLastErrorMsg();
   if (message == nullptr || message[0] == '\0') return Fail("%s", what);
-  return Fail("%s: GDAL: %s", what, message);
+  if (tFirstMessage.empty() || tFirstMessage == message) return Fail("%s: GDAL: %s", what, message);
+  return Fail("%s: GDAL: %s; then: %s", what, tFirstMessage.c_str(), message);
 }
 
 GDALDatasetH OpenLocalRaster(const char* path) {
   EnsureGdal();
   if (!CheckReferencesBeforeOpen(path)) return nullptr;
+  // A file that a driver recognises but does not open is damaged or of a variant GDAL lacks.
+  GDALDriverH driver = GDALIdentifyDriverEx(path, GDAL_OF_RASTER, LocalDrivers(), nullptr);
   CPLErrorReset();
+  tFirstMessage.clear();
   GDALDatasetH dataset = GDALOpenEx(path, GDAL_OF_RASTER | GDAL_OF_READONLY, LocalDrivers(), nullptr, nullptr);
   if (dataset == nullptr) {
-    FailFromGdal("not an image in a raster format that GDAL reads");
+    const std::string what = driver != nullptr ? std::string("a file that GDAL's ") + GDALGetDriverShortName(driver) +
+                                                     " driver recognises but cannot open"
+                                               : "not an image in a raster format that GDAL reads";
+    FailFromGdal(what.c_str());
     return nullptr;
   }
   if (!CheckFileList(dataset)) {

@@ -12,7 +12,7 @@ namespace vemo::component {
 void EnsureGdal();
 
 // For the life of the guard GDAL reports nothing on this thread; errors reach us only as
-// return values.
+// return values, and its first message is kept for FailFromGdal.
 class QuietGdalErrors {
  public:
   QuietGdalErrors();
@@ -27,7 +27,9 @@ class QuietGdalErrors {
 GDALDatasetH OpenLocalRaster(const char* path);
 
 // Sets this thread's reason to `what`, followed by GDAL's last message on this thread if it has
-// one; returns false.
+// one, after the first message under the guard when that differs (the likelier cause:
+// "libjpeg: Premature end of JPEG file; then: libjpeg: Bogus Huffman table definition");
+// returns false.
 bool FailFromGdal(const char* what);
 
 }  // namespace vemo::component
