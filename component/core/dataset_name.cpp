@@ -12,10 +12,18 @@
 namespace vemo::component {
 namespace {
 
-// GDAL's file systems that reach the network; each also has a _streaming variant that this
-// prefix match covers.
+// GDAL's file systems that reach the network, each named as "/vsicurl/", "/vsicurl?options"
+// or its streaming variant "/vsicurl_streaming/".
 constexpr std::string_view kNetworkFileSystems[] = {"/vsicurl", "/vsis3", "/vsigs",   "/vsiaz",      "/vsiadls",
                                                     "/vsioss",  "/vsiswift", "/vsihdfs", "/vsiwebhdfs"};
+
+bool NamesFileSystem(std::string_view name, std::string_view system) {
+  for (std::size_t at = name.find(system); at != std::string_view::npos; at = name.find(system, at + 1)) {
+    const std::string_view after = name.substr(at + system.size());
+    if (after.empty() || after[0] == '/' || after[0] == '?' || after.substr(0, 10) == "_streaming") return true;
+  }
+  return false;
+}
 
 // How a subdataset syntax places its file. `leading` fields come before it; `rest` says the
 // file is everything after them (colons included, as GDAL reads GTIFF_DIR:n:file), otherwise
@@ -95,7 +103,7 @@ bool HasDriverPrefix(std::string_view name) {
 bool NamesNetwork(const std::string& name) {
   if (name.find("://") != std::string::npos) return true;
   return std::any_of(std::begin(kNetworkFileSystems), std::end(kNetworkFileSystems),
-                     [&](std::string_view prefix) { return name.find(prefix) != std::string::npos; });
+                     [&](std::string_view system) { return NamesFileSystem(name, system); });
 }
 
 DatasetName ParseDatasetName(const std::string& name) {
