@@ -1,5 +1,6 @@
 // `vemo info FILE`: what the decoding component reports about an image, and its stored levels.
 #include "args.h"
+#include "catalog.h"
 #include "diagnostics.h"
 #include "commands.h"
 #include "open_image.h"
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace vemo_cli {
 
@@ -17,10 +19,14 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: vemo info FILE\n"
+    "       vemo info --formats\n"
     "\n"
     "Prints what the image decoding component reports about FILE: its size, bands, bit depth,\n"
     "colour model, magnification range and capability flags, which of its formats read the file\n"
-    "and why the ones before it declined, and the resolution levels stored in the file.\n";
+    "and why the ones before it declined, the resolution levels stored in the file, and its pages\n"
+    "or subdatasets, each opened by the name listed (vemo info 'GTIFF_DIR:2:scan.tif').\n"
+    "\n"
+    "  --formats   list the formats that open, with GDAL's drivers (short and long names)\n";
 
 // The component's description of the file, through the same COM calls the library makes.
 ImageDescription Describe(const std::string& path) {
@@ -76,24 +82,96 @@ std::string FlagNames(uint32_t flags) {
   return names.empty() ? "none" : names;
 }
 
+// Tab-separated lines as aligned columns, each line indented by `indent` spaces.
+void PrintColumns(const std::string& lines, int indent) {
+  std::vector<std::vector<std::string>> rows;
+  std::vector<size_t> widths;
+  for (size_t at = 0; at < lines.size();) {
+    const size_t end = std::min(lines.find('\n', at), lines.size());
+    std::vector<std::string>& row = rows.emplace_back();
+    for (size_t field = at; field <= end;) {
+      const size_t tab = std::min(lines.find('\t', field), end);
+      row.push_back(lines.substr(field, tab - field));
+      if (widths.size() < row.size()) widths.push_back(0);
+      widths[row.size() - 1] = std::max(widths[row.size() - 1], row.back().size());
+      field = tab + 1;
+    }
+    at = end + 1;
+  }
+  for (const auto& row : rows) {
+    std::string text(static_cast<size_t>(indent), ' ');
+    for (size_t i = 0; i < row.size(); ++i) {
+      text += row[i];
+      if (i + 1 < row.size()) text += std::string(widths[i] - row[i].size() + 2, ' ');
+    }
+    std::printf("%s\n", text.c_str());
+  }
+}
+
+int PrintFormats() {
+  const std::string formats = vemo_host::ComponentFormats();
+  if (formats.empty()) throw RunError("the decoding component could not be asked for its formats");
+  std::printf("formats that open, in the order they are tried, with the kinds of file each reads:\n");
+  // A format's line, then its kinds' lines, which begin with a tab, as columns of their own.
+  std::string kinds;
+  for (size_t at = 0; at < formats.size();) {
+    const size_t end = std::min(formats.find('\n', at), formats.size());
+    const std::string line = formats.substr(at, end - at);
+    at = end + 1;
+    if (line[0] == '\t') {
+      kinds += line.substr(1) + "\n";
+      continue;
+    }
+    PrintColumns(kinds, 6);
+    kinds.clear();
+    const size_t tab = line.find('\t');
+    std::printf("  %s: %s\n", line.substr(0, tab).c_str(), line.substr(tab + 1).c_str());
+  }
+  PrintColumns(kinds, 6);
+  return 0;
+}
+
+// The file's pages or subdatasets, by the names that open them.
+void PrintSubimages(const std::string& lines) {
+  if (lines.empty()) return;
+  std::printf("subdatasets:    %zu\n", static_cast<size_t>(std::count(lines.begin(), lines.end(), '\n')));
+  PrintColumns(lines, 2);
+}
+
 }  // namespace
 
 int RunInfo(int argc, char** argv, int first) {
   ArgReader args(argc, argv, first);
   std::string path;
+  bool formats = false;
   while (auto arg = args.Next()) {
     if (args.Is("--help") || args.Is("-h")) {
       std::fputs(kUsage, stdout);
       return 0;
     }
+    if (args.Is("--formats")) {
+      formats = true;
+      continue;
+    }
     if (args.IsOption()) throw UsageError("unknown option " + args.OptionName() + " for 'info'");
     if (!path.empty()) throw UsageError("'info' takes one FILE");
     path = *arg;
   }
+  if (formats) {
+    if (!path.empty()) throw UsageError("'info --formats' takes no FILE");
+    return PrintFormats();
+  }
   if (path.empty()) throw UsageError("'info' needs a FILE");
-  vemo_host::RequireFile(path);
 
-  const ImageDescription d = Describe(path);
+  // A container of subdatasets does not open itself: its list says what does.
+  const std::string subimages = vemo_host::ComponentSubimages(path).value_or("");
+  ImageDescription d{};
+  try {
+    d = Describe(path);
+  } catch (const std::exception&) {
+    PrintSubimages(subimages);
+    throw;
+  }
   const std::string report = vemo_host::ComponentOpenReport();
   std::printf("file:           %s\n", path.c_str());
   std::printf("size:           %d x %d pixels\n", d.width, d.height);
@@ -118,6 +196,7 @@ int RunInfo(int argc, char** argv, int first) {
       std::printf("  %zu: %d x %d\n", i, levels[i].first, levels[i].second);
     }
   }
+  PrintSubimages(subimages);
   return 0;
 }
 

@@ -3,6 +3,7 @@
 #include "core/reason.h"
 #include "formats/common/handle_pool.h"
 #include "formats/gdal/gdal_library.h"
+#include "formats/gdal/gdal_subdatasets.h"
 #include "scene/pool/work_pool.h"
 
 #include <algorithm>
@@ -242,7 +243,7 @@ std::unique_ptr<RasterBackend> OpenGdalBackend(const char* path) {
   GDALDatasetH dataset = OpenLocalRaster(path);
   if (dataset == nullptr) return nullptr;
   RasterInfo info;
-  if (!DescribeRaster(dataset, &info)) {
+  if (!CheckNotOnlyAContainer(dataset) || !DescribeRaster(dataset, &info)) {
     GDALClose(dataset);
     return nullptr;
   }

@@ -11,6 +11,10 @@ namespace vemo::component {
 namespace {
 
 std::unique_ptr<RasterBackend> OpenJp2(OpenContext& context) {
+  if (context.subdataset) {
+    Fail("a page or subdataset name, which goes to GDAL");
+    return nullptr;
+  }
   if (jp2::SniffFormat(context.head, context.headBytes) == OPJ_CODEC_UNKNOWN) {
     Fail("not a JPEG 2000 file");
     return nullptr;

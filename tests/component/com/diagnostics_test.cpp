@@ -87,7 +87,7 @@ TEST_F(DiagnosticsTest, AFailureNamesItsCause) {
   EXPECT_LT(hr, 0);
   EXPECT_EQ(Ask().reason, "not an image in a raster format that GDAL reads");
   Ref<IImageSource> missing(OpenImage(dir_->File("missing.tif").c_str(), &hr));
-  EXPECT_EQ(Ask().reason, "No such file or directory");
+  EXPECT_EQ(Ask().reason, "no such file");
 
   // A decode that meets the damaged tile fails with libtiff's message, carried back from the
   // worker thread that decoded it to the caller's.

@@ -1,5 +1,7 @@
 #include "component_module.h"
 
+#include "component/image_diagnostics.h"
+
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -41,6 +43,19 @@ IImageSource* OpenImage(const char* path, HRESULT* hr) {
   const HRESULT result = opener->Open(path, 0, &source);
   if (hr != nullptr) *hr = result;
   return source;
+}
+
+std::string LastReason() {
+  Ref<IImageOpener> opener(NewOpener());
+  IImageDiagnostics* raw = nullptr;
+  if (opener.p == nullptr || FAILED(opener->QueryInterface(IID_IImageDiagnostics, reinterpret_cast<void**>(&raw)))) {
+    ADD_FAILURE() << "no diagnostics";
+    return {};
+  }
+  Ref<IImageDiagnostics> diagnostics(raw);
+  char reason[1024];
+  EXPECT_EQ(diagnostics->GetLastReason(reason, sizeof reason), S_OK);
+  return reason;
 }
 
 TestRequest::TestRequest(double x, double y, double width, double height, double magnification,

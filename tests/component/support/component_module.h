@@ -27,6 +27,9 @@ IImageOpener* NewOpener();
 // Opens path through a fresh opener; hr receives Open's result.
 IImageSource* OpenImage(const char* path, HRESULT* hr = nullptr);
 
+// Why this thread's last call into the component failed (IImageDiagnostics), "" when it did not.
+std::string LastReason();
+
 // Releases a COM pointer on scope exit.
 template <typename T>
 struct Ref {

@@ -1,7 +1,9 @@
 // The `vemo` program from the outside: exit codes, messages, and the files it writes.
+#include <gdal.h>
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -244,6 +246,112 @@ TEST_F(VemoCli, InterruptedSampleLeavesNoFile) {
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal << ": status " << status;
     EXPECT_TRUE(Leftovers().empty()) << signal << ": " << (Leftovers().empty() ? "" : Leftovers().front());
   }
+}
+
+// A minimal 4 x 4 grey TIFF whose one strip has compression `compression`, written by hand so
+// that the code can be one no codec has.
+std::vector<uint8_t> TinyTiff(uint16_t compression) {
+  std::vector<uint8_t> b = {'I', 'I', 42, 0, 8, 0, 0, 0};
+  const auto put = [&](uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  };
+  const uint16_t tags[][2] = {{256, 4}, {257, 4}, {258, 8}, {259, compression}, {262, 1}, {273, 0}, {278, 4}, {279, 16}};
+  const uint32_t data = 8 + 2 + 8 * 12 + 4;
+  put(8, 2);
+  for (const auto& t : tags) {
+    put(t[0], 2);
+    put(3, 2);  // SHORT
+    put(1, 4);
+    put(t[0] == 273 ? data : t[1], 4);
+  }
+  put(0, 4);
+  for (int i = 0; i < 16; ++i) b.push_back(static_cast<uint8_t>(i * 16));
+  return b;
+}
+
+void WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
+}
+
+// Every way a file fails to open is told as "cannot open F: <cause>", by info and render alike.
+TEST_F(VemoCli, OpenFailuresTellTheirCause) {
+  WriteFile(*dir_ / "empty.tif", {});
+  WriteFile(*dir_ / "codec.tif", TinyTiff(12345));
+  std::vector<uint8_t> cut = TinyTiff(1);
+  cut.resize(12);
+  WriteFile(*dir_ / "cut.tif", cut);
+  fs::create_directories(*dir_ / "folder.tif");
+  std::ofstream(*dir_ / "url.vrt") << "<VRTDataset rasterXSize=\"4\" rasterYSize=\"4\"><VRTRasterBand dataType=\"Byte\" "
+                                      "band=\"1\"><SimpleSource><SourceFilename>http://127.0.0.1:9/a.tif</SourceFilename>"
+                                      "</SimpleSource></VRTRasterBand></VRTDataset>\n";
+  WriteFile(*dir_ / "locked.tif", TinyTiff(1));
+  fs::permissions(*dir_ / "locked.tif", fs::perms::none);
+  // Root reads any file: the locked one is tried as nobody.
+  const std::string asUser = geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups" : "";
+  const struct {
+    std::string file;
+    std::string reason;
+    std::string runAs;
+  } cases[] = {
+      {Path("missing.tif"), "no such file", ""},
+      {Path("folder.tif"), "a folder, not a regular file", ""},
+      {Path("empty.tif"), "the file is empty", ""},
+      {Path("locked.tif"), "permission denied", asUser},
+      {Path("notes.txt"), "not an image in a raster format that GDAL reads", ""},
+      {Path("codec.tif"), "a file that GDAL's GTiff driver recognises but cannot open: GDAL: " + Path("codec.tif") +
+                              ": Cannot open TIFF file due to missing codec of code 12345", ""},
+      {Path("cut.tif"), "a file that GDAL's GTiff driver recognises but cannot open: GDAL: " + Path("cut.tif") +
+                            ": TIFFFetchDirectory", ""},
+      {Path("url.vrt"), "its source http://127.0.0.1:9/a.tif: a URL or network file system", ""},
+      {"GTIFF_DIR:2:" + Path("missing.tif"), "the file " + Path("missing.tif") + " of the subdataset: no such file", ""},
+      {"/vsicurl/http://127.0.0.1:9/a.tif", "a URL or network file system: the component opens local files only", ""},
+  };
+  for (const auto& c : cases) {
+    for (const std::string& command : {"info '" + c.file + "'", "render '" + c.file + "' -o " + Path("out.png")}) {
+      const Result r = Vemo(command, c.runAs);
+      EXPECT_EQ(r.exitCode, 1) << command;
+      EXPECT_NE(r.output.find("vemo: cannot open " + c.file + ": " + c.reason), std::string::npos)
+          << command << ": " << r.output;
+    }
+  }
+  EXPECT_FALSE(fs::exists(*dir_ / "out.png"));
+}
+
+// info --formats lists GDAL's drivers that open and none that reach the network; info lists a
+// multi-page TIFF's pages, and a page opens by its name.
+TEST_F(VemoCli, InfoListsFormatsAndPages) {
+  const Result formats = Vemo("info --formats");
+  ASSERT_EQ(formats.exitCode, 0) << formats.output;
+  EXPECT_NE(formats.output.find("  gdal: every local raster format GDAL reads\n"), std::string::npos) << formats.output;
+  for (const char* driver : {"VRT ", "GTiff ", "NITF ", "MRF ", "HFA ", "WEBP ", "GIF ", "PNM ", "ERS ", "ENVI "}) {
+    EXPECT_NE(formats.output.find(std::string("\n      ") + driver), std::string::npos) << driver;
+  }
+  for (const char* driver : {"WMS ", "WMTS ", "WCS ", "HTTP ", "EEDAI ", "MEM "}) {
+    EXPECT_EQ(formats.output.find(std::string("\n      ") + driver), std::string::npos) << driver;
+  }
+
+  GDALAllRegister();
+  const std::string pages = Path("pages.tif");
+  for (const auto& [width, options] : {std::pair{64, ""}, std::pair{80, "APPEND_SUBDATASET=YES"}}) {
+    GDALDatasetH mem = GDALCreate(GDALGetDriverByName("MEM"), "", width, 30, 1, GDT_Byte, nullptr);
+    const char* list[] = {options, nullptr};
+    GDALClose(GDALCreateCopy(GDALGetDriverByName("GTiff"), pages.c_str(), mem, FALSE,
+                             options[0] != '\0' ? const_cast<char**>(list) : nullptr, nullptr, nullptr));
+    GDALClose(mem);
+  }
+  const Result info = Vemo("info " + pages);
+  ASSERT_EQ(info.exitCode, 0) << info.output;
+  EXPECT_NE(info.output.find("subdatasets:    2\n  GTIFF_DIR:1:" + pages + "  Page 1 (64P x 30L x 1B)\n  GTIFF_DIR:2:" +
+                             pages + "  Page 2 (80P x 30L x 1B)\n"),
+            std::string::npos)
+      << info.output;
+  const Result page = Vemo("info GTIFF_DIR:2:" + pages);
+  ASSERT_EQ(page.exitCode, 0) << page.output;
+  EXPECT_NE(page.output.find("size:           80 x 30 pixels"), std::string::npos) << page.output;
+  const Result render = Vemo("render GTIFF_DIR:2:" + pages + " -o " + Path("out.png"));
+  ASSERT_EQ(render.exitCode, 0) << render.output;
+  EXPECT_EQ(ReadPng(Path("out.png")).width, 80);
 }
 
 }  // namespace
