@@ -3,6 +3,7 @@
 #include "iiif.h"
 #include "pages.h"
 #include "render_tile.h"
+#include "split.h"
 #include "viewer_script.h"
 
 #include <charconv>
@@ -29,18 +30,6 @@ Response NotFound() { return Text(404, "not found"); }
 
 bool EndsWith(std::string_view s, std::string_view end) {
   return s.size() >= end.size() && s.substr(s.size() - end.size()) == end;
-}
-
-std::vector<std::string> Split(std::string_view s, char separator) {
-  std::vector<std::string> parts(1);
-  for (const char c : s) {
-    if (c == separator) {
-      parts.emplace_back();
-    } else {
-      parts.back() += c;
-    }
-  }
-  return parts;
 }
 
 // A tile number: digits only. More than 9 digits is a number past any pyramid (INT64_MAX here).

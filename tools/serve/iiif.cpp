@@ -1,5 +1,7 @@
 #include "iiif.h"
 
+#include "split.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -19,18 +21,6 @@ std::optional<int64_t> ParseCount(const std::string& text) {
   return value;
 }
 
-std::vector<std::string> SplitCommas(const std::string& text) {
-  std::vector<std::string> parts(1);
-  for (const char c : text) {
-    if (c == ',') {
-      parts.emplace_back();
-    } else {
-      parts.back() += c;
-    }
-  }
-  return parts;
-}
-
 struct Region {
   int64_t x, y, width, height;
 };
@@ -41,7 +31,7 @@ std::variant<Region, IiifError> ParseRegion(const std::string& text, Size image)
     const int64_t side = std::min(image.width, image.height);
     return Region{(image.width - side) / 2, (image.height - side) / 2, side, side};
   }
-  const std::vector<std::string> parts = SplitCommas(text);
+  const std::vector<std::string> parts = Split(text, ',');
   std::optional<int64_t> v[4];
   if (parts.size() == 4) {
     for (int i = 0; i < 4; ++i) v[i] = ParseCount(parts[i]);
@@ -67,7 +57,7 @@ std::variant<Size, IiifError> ParseSize(const std::string& text, const Region& r
   if (!text.empty() && text[0] == '^') return IiifError{"upscaling (^) is not supported"};
   if (text.rfind("pct:", 0) == 0) return IiifError{"percentage sizes are not supported"};
   const bool confined = !text.empty() && text[0] == '!';
-  const std::vector<std::string> parts = SplitCommas(confined ? text.substr(1) : text);
+  const std::vector<std::string> parts = Split(confined ? text.substr(1) : text, ',');
   if (parts.size() != 2) return IiifError{"size must be max, w, ,h !w,h or w,h"};
   const std::optional<int64_t> w = parts[0].empty() ? std::nullopt : ParseCount(parts[0]);
   const std::optional<int64_t> h = parts[1].empty() ? std::nullopt : ParseCount(parts[1]);
