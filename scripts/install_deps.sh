@@ -8,7 +8,13 @@ packages=(
   libsdl2-dev xvfb xdotool x11-apps netpbm
   g++-multilib
   clang libclang-rt-dev
+  libcpp-httplib-dev libturbojpeg0-dev chromium
+  libvips-tools python3-gdal wrk
 )
+# Node.js with npm for the web front end and the browser test, unless a Node.js is there already
+# (one from another source brings its own npm, which Debian's npm package would conflict with).
+command -v node >/dev/null || packages+=(nodejs)
+command -v npm >/dev/null || packages+=(npm)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -37,6 +37,7 @@ export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$root/t
 
 step "build" scripts/build.sh "$out/release" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 step "tests" run_ctest "$out/release"
+step "viewer page in headless chromium" scripts/test_browser.sh "$out/release"
 step "benchmark smoke run" "$out/release/bin/vemo_bench" --quick --peers none --data "$out/bench-data"
 step "build (ASan+UBSan)" scripts/build.sh "$out/asan" -DCMAKE_BUILD_TYPE=Debug \
   -DVEMO_SANITIZE=address,undefined -DVEMO_BUILD_BENCH=OFF
