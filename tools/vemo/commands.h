@@ -7,5 +7,6 @@ namespace vemo_cli {
 int RunInfo(int argc, char** argv, int first);
 int RunRender(int argc, char** argv, int first);
 int RunSample(int argc, char** argv, int first);
+int RunPyramid(int argc, char** argv, int first);
 
 }  // namespace vemo_cli

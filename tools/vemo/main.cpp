@@ -18,6 +18,7 @@ constexpr char kUsage[] =
     "  info FILE                     size, bands, depth, colour model, levels and flags of an image\n"
     "  render FILE -o OUT [OPTIONS]  one view of an image as PNG or BMP\n"
     "  sample [-o PATH] [--size N]   make the default pyramidal sample image\n"
+    "  pyramid FILE [-o OUT]         copy an image with the overviews it lacks\n"
     "\n"
     "'vemo COMMAND --help' describes a command.\n";
 
@@ -33,6 +34,7 @@ int Dispatch(int argc, char** argv) {
   if (std::strcmp(command, "info") == 0) return vemo_cli::RunInfo(argc, argv, 2);
   if (std::strcmp(command, "render") == 0) return vemo_cli::RunRender(argc, argv, 2);
   if (std::strcmp(command, "sample") == 0) return vemo_cli::RunSample(argc, argv, 2);
+  if (std::strcmp(command, "pyramid") == 0) return vemo_cli::RunPyramid(argc, argv, 2);
   throw vemo_cli::UsageError(std::string("unknown command '") + command + "'");
 }
 
