@@ -3,16 +3,17 @@
 // view's size with averaging (every pixel decoded once on one thread: the one-pass floor). Each
 // figure comes from a process of its own, so no cache or heap of another one counts.
 #include "child.h"
-#include "demo_image.h"
+#include "demo_pattern.h"
 #include "host.h"
 #include "parts.h"
 #include "stats.h"
 
 #include <cpl_string.h>
 #include <gdal.h>
-#include <gdal_utils.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -32,43 +33,53 @@ int FittedLevel(int width, int height) {
   return level;
 }
 
-// Striped copies of a size x size sample, without overviews, made once.
+// The demo picture at size x size in RGB strips, without overviews, written band by band once.
+bool WriteStriped(const std::string& path, int size, const std::vector<const char*>& options) {
+  GDALDriverH driver = GDALGetDriverByName("GTiff");
+  char** list = nullptr;
+  for (const char* o : options) list = CSLAddString(list, o);
+  list = CSLAddString(list, "BIGTIFF=IF_SAFER");
+  const std::string partial = path + ".partial.tif";
+  GDALDatasetH out = GDALCreate(driver, partial.c_str(), size, size, 3, GDT_Byte, list);
+  CSLDestroy(list);
+  if (out == nullptr) return false;
+  constexpr int kRows = 256;
+  std::vector<uint8_t> rgb(static_cast<size_t>(size) * kRows * 3);
+  bool ok = true;
+  for (int y = 0; ok && y < size; y += kRows) {
+    const int rows = std::min(kRows, size - y);
+    vemo::demo::RenderDemoRows(size, y, rows, rgb.data());
+    ok = GDALDatasetRasterIO(out, GF_Write, 0, y, size, rows, rgb.data(), size, rows, GDT_Byte, 3, nullptr, 3,
+                             3 * size, 1) == CE_None;
+  }
+  CPLErrorReset();
+  GDALClose(out);
+  ok = ok && CPLGetLastErrorType() != CE_Failure;
+  std::error_code error;
+  if (ok) fs::rename(partial, path, error);
+  if (!ok || error) fs::remove(partial, error);
+  return ok && !error;
+}
+
+// Striped JPEG and deflate files of the demo picture, made once.
 std::vector<std::string> StripedFiles(const std::string& folder, int size) {
+  GDALAllRegister();
   std::error_code error;
   fs::create_directories(folder, error);
   const std::string stem = (fs::path(folder) / ("striped-" + std::to_string(size))).string();
   const std::vector<std::pair<std::string, std::vector<const char*>>> kinds = {
-      {stem + "-jpeg.tif", {"-co", "COMPRESS=JPEG", "-co", "PHOTOMETRIC=YCBCR", "-co", "BIGTIFF=IF_SAFER"}},
-      {stem + "-deflate.tif", {"-co", "COMPRESS=DEFLATE", "-co", "BIGTIFF=IF_SAFER"}}};
+      {stem + "-jpeg.tif", {"COMPRESS=JPEG", "PHOTOMETRIC=YCBCR"}}, {stem + "-deflate.tif", {"COMPRESS=DEFLATE"}}};
   std::vector<std::string> paths;
-  const std::string sample = stem + "-sample.tif";
   for (const auto& [path, options] : kinds) {
     if (!fs::exists(path)) {
-      std::string message;
-      if (!fs::exists(sample) && !vemo::demo::MakeDemoImage(sample, size, {}, &message)) {
-        std::fprintf(stderr, "vemo_bench: cannot make %s: %s\n", sample.c_str(), message.c_str());
-        return {};
-      }
       std::fprintf(stderr, "vemo_bench: making %s (once)\n", path.c_str());
-      char** argv = nullptr;
-      for (const char* o : options) argv = CSLAddString(argv, o);
-      GDALTranslateOptions* translate = GDALTranslateOptionsNew(argv, nullptr);
-      CSLDestroy(argv);
-      GDALDatasetH source = GDALOpen(sample.c_str(), GA_ReadOnly);
-      const std::string partial = path + ".partial.tif";
-      GDALDatasetH copy = source != nullptr ? GDALTranslate(partial.c_str(), source, translate, nullptr) : nullptr;
-      GDALTranslateOptionsFree(translate);
-      if (source != nullptr) GDALClose(source);
-      if (copy == nullptr) {
-        std::fprintf(stderr, "vemo_bench: cannot make %s\n", path.c_str());
+      if (!WriteStriped(path, size, options)) {
+        std::fprintf(stderr, "vemo_bench: cannot make %s: %s\n", path.c_str(), CPLGetLastErrorMsg());
         return {};
       }
-      GDALClose(copy);
-      fs::rename(partial, path);
     }
     paths.push_back(path);
   }
-  fs::remove(sample, error);
   return paths;
 }
 
