@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# A zoomed-out view of a striped file without overviews, rendered under an address-space limit:
+# Zoomed-out views of striped files without overviews, rendered under an address-space limit:
 # what a tiny render of the same kind needs, plus the component's memory bound (the tile cache,
-# GDAL's block cache and 64 MiB). The file holds 768 MB of decoded pixels, so a render that read
-# its full-resolution level whole could not pass.
+# GDAL's block cache and 64 MiB). The files hold 768 MB and 4.3 GB of decoded pixels, so a render
+# that read a full-resolution level whole could not pass.
 # usage: memory_bound.sh VEMO SANITIZERS
 set -euo pipefail
 vemo=$1
@@ -20,8 +20,11 @@ trap 'rm -rf "$dir"' EXIT
 make() { gdal_create -q -of GTiff -outsize "$2" "$2" -bands 3 -burn 90 -burn 150 -burn 200 -co COMPRESS=DEFLATE "$1"; }
 make "$dir/big.tif" 16000
 make "$dir/tiny.tif" 256
+# Very wide JPEG strips whose blocks are absent (sparse: read as zeros), written in no time.
+gdal_create -q -of GTiff -outsize 65429 22017 -bands 3 -co COMPRESS=JPEG -co PHOTOMETRIC=YCBCR -co BLOCKYSIZE=48 \
+  -co SPARSE_OK=TRUE "$dir/wide.tif"
 export VEMO_THREADS=2 MALLOC_ARENA_MAX=2 VEMO_CACHE_MB=32 GDAL_CACHEMAX=16
-renders() { prlimit --as=$(($2 << 20)) "$vemo" render "$1" -o "$dir/out.png" >/dev/null 2>&1; }
+renders() { prlimit --as=$(($2 << 20)) "$vemo" render "$1" -o "$dir/out.png" >"$dir/said" 2>&1; }
 # The smallest limit (to 4 MiB) under which the tiny file renders: libraries, stacks, heap arenas.
 lo=16 hi=4096
 renders "$dir/tiny.tif" $hi || { echo "a 256-pixel render fails even under $hi MiB"; exit 1; }
@@ -30,10 +33,13 @@ while ((hi - lo > 4)); do
   if renders "$dir/tiny.tif" $mid; then hi=$mid; else lo=$mid; fi
 done
 limit=$((hi + VEMO_CACHE_MB + GDAL_CACHEMAX + 64))
-if ! renders "$dir/big.tif" $limit; then
-  echo "the fitted view of a 16000 x 16000 file without overviews does not render within $limit MiB" \
-       "($hi MiB for a tiny render, plus the bound)"
-  exit 1
-fi
-"$vemo" render "$dir/big.tif" -o "$dir/out.png" | grep -q "1000 x 1000 pixels" || { echo "wrong output size"; exit 1; }
+for case in "big.tif 1000 x 1000" "wide.tif 1022 x 344"; do
+  read -r file size <<<"$case"
+  if ! renders "$dir/$file" $limit; then
+    echo "the fitted view of $file (no overviews) does not render within $limit MiB" \
+         "($hi MiB for a tiny render, plus the bound)"
+    exit 1
+  fi
+  grep -q "$size pixels" "$dir/said" || { echo "$file: not $size pixels: $(cat "$dir/said")"; exit 1; }
+done
 echo "rendered within $limit MiB of address space ($hi MiB for a tiny render, plus the bound)"
