@@ -7,6 +7,7 @@
 #include "scene/sample_convert.h"
 #include "scene/tiles/shared_cache.h"
 #include "scene/tiles/tile_cache.h"
+#include "scene/virtual_levels.h"
 
 #include <algorithm>
 #include <atomic>
@@ -48,7 +49,7 @@ int32_t StripRows(const resample::ResamplePlan& plan, int32_t channels, int32_t 
 class TiledBackend final : public RasterBackend {
  public:
   TiledBackend(std::unique_ptr<TileSource> source, tiles::TileCache& cache, pool::WorkPool& pool)
-      : source_(std::move(source)), cache_(cache), pool_(pool), id_(tiles::NewSourceId()) {}
+      : source_(WithVirtualLevels(std::move(source))), cache_(cache), pool_(pool), id_(tiles::NewSourceId()) {}
 
   ~TiledBackend() override { cache_.EraseSource(id_); }
 

@@ -9,5 +9,6 @@ int RunRender(int argc, char** argv, int first);
 int RunSample(int argc, char** argv, int first);
 int RunServe(int argc, char** argv, int first);
 int RunTiles(int argc, char** argv, int first);
+int RunPyramid(int argc, char** argv, int first);
 
 }  // namespace vemo_cli

@@ -20,6 +20,7 @@ constexpr char kUsage[] =
     "  sample [-o PATH] [--size N]   make the default pyramidal sample image\n"
     "  serve FILE... [OPTIONS]       Deep Zoom and IIIF tiles over HTTP, with a viewer page\n"
     "  tiles FILE OUTDIR [OPTIONS]   the whole tile pyramid as static files\n"
+    "  pyramid FILE [-o OUT]         copy an image with the overviews it lacks\n"
     "\n"
     "'vemo COMMAND --help' describes a command.\n";
 
@@ -37,6 +38,7 @@ int Dispatch(int argc, char** argv) {
   if (std::strcmp(command, "sample") == 0) return vemo_cli::RunSample(argc, argv, 2);
   if (std::strcmp(command, "serve") == 0) return vemo_cli::RunServe(argc, argv, 2);
   if (std::strcmp(command, "tiles") == 0) return vemo_cli::RunTiles(argc, argv, 2);
+  if (std::strcmp(command, "pyramid") == 0) return vemo_cli::RunPyramid(argc, argv, 2);
   throw vemo_cli::UsageError(std::string("unknown command '") + command + "'");
 }
 

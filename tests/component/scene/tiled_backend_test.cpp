@@ -33,6 +33,8 @@ const ImageRecipe kRecipes[] = {
      {"REVERSIBLE=YES", "QUALITY=100", "RESOLUTIONS=4", "BLOCKXSIZE=128", "BLOCKYSIZE=128"}, {}},
     {"grey16.jp2", "JP2OpenJPEG", 256, 192, 1, GDT_UInt16,
      {"REVERSIBLE=YES", "QUALITY=100", "RESOLUTIONS=3", "BLOCKXSIZE=64", "BLOCKYSIZE=64"}, {}},
+    // No overviews and larger than the virtual levels' floor: zoomed-out scenes read virtual levels.
+    {"striped_wide.tif", "GTiff", 1400, 1000, 3, GDT_Byte, {"COMPRESS=DEFLATE"}, {}},
 };
 
 class TiledFiles {

@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -121,7 +122,7 @@ fs::path* VemoCli::dir_ = nullptr;
 Result* VemoCli::sampleResult_ = nullptr;
 
 TEST_F(VemoCli, HelpForEveryCommand) {
-  for (const char* args : {"--help", "info --help", "render --help", "sample --help"}) {
+  for (const char* args : {"--help", "info --help", "render --help", "sample --help", "pyramid --help"}) {
     const Result r = Vemo(args);
     EXPECT_EQ(r.exitCode, 0) << args;
     EXPECT_NE(r.output.find("usage: vemo"), std::string::npos) << args << ": " << r.output;
@@ -175,6 +176,27 @@ TEST_F(VemoCli, SampleIsAPyramidThatInfoDescribes) {
   EXPECT_NE(r.output.find("pyramid levels: 3"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("formats tried:\n  jp2: declined: not a JPEG 2000 file\n  tiff: opened\n"), std::string::npos)
       << r.output;
+}
+
+// A striped copy without overviews gets them back, down to 256 pixels, and renders as before;
+// a file that is not an image leaves nothing behind.
+TEST_F(VemoCli, PyramidWritesTheOverviewsAFileLacks) {
+  const std::string striped = Path("striped.tif"), pyramid = Path("striped.pyramid.tif");
+  ASSERT_EQ(std::system(("gdal_translate -q " + Path("sample.tif") + " " + striped).c_str()), 0);
+  ASSERT_NE(Vemo("info " + striped).output.find("pyramid levels: 1"), std::string::npos);
+  const Result made = Vemo("pyramid " + striped);
+  ASSERT_EQ(made.exitCode, 0) << made.output;
+  const Result info = Vemo("info " + pyramid);
+  EXPECT_NE(info.output.find("pyramid levels: 3\n  0: 600 x 600\n  1: 300 x 300\n  2: 150 x 150"), std::string::npos)
+      << info.output;
+  EXPECT_NE(info.output.find("tiff: opened"), std::string::npos) << info.output;
+  const Result render = Vemo("render " + pyramid + " -o " + Path("out.png"));
+  EXPECT_EQ(render.exitCode, 0) << render.output;
+  EXPECT_EQ(ReadPng(Path("out.png")).width, 600);
+  const Result bad = Vemo("pyramid " + Path("notes.txt") + " -o " + Path("bad.tif"));
+  EXPECT_EQ(bad.exitCode, 1);
+  EXPECT_NE(bad.output.find("cannot open"), std::string::npos) << bad.output;
+  EXPECT_FALSE(fs::exists(Path("bad.tif")));
 }
 
 // VEMO_TRACE=1 says on stderr which format took the file and why the others declined; without
