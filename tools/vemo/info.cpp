@@ -4,6 +4,9 @@
 #include "commands.h"
 #include "open_image.h"
 #include "pyramid.h"
+#include "info_component.h"
+#include "info_json.h"
+#include "info_text.h"
 
 #include "component/image_component.h"
 
@@ -16,11 +19,15 @@ namespace vemo_cli {
 namespace {
 
 constexpr char kUsage[] =
-    "usage: vemo info FILE\n"
+    "usage: vemo info FILE [--json]\n"
     "\n"
     "Prints what the image decoding component reports about FILE: its size, bands, bit depth,\n"
     "colour model, magnification range and capability flags, which of its formats read the file\n"
-    "and why the ones before it declined, and the resolution levels stored in the file.\n";
+    "and why the ones before it declined, and the resolution levels stored in the file; and what\n"
+    "GDAL says of the file, in gdalinfo's order: driver, CRS, geotransform, compression, layout,\n"
+    "band types, colour interpretation, nodata, colour table, ICC profile.\n"
+    "\n"
+    "  --json   all of it as one JSON object (the schema is in docs/tools.md)\n";
 
 // The component's description of the file, through the same COM calls the library makes.
 ImageDescription Describe(const std::string& path) {
@@ -45,46 +52,20 @@ ImageDescription Describe(const std::string& path) {
   return description;
 }
 
-std::string ColourModelName(const ImageDescription& d) {
-  switch (d.colourModel) {
-    case ColourModelRgb:
-      return "RGB";
-    case ColourModelGrey:
-      return "grey";
-    case ColourModelBands:
-      return std::to_string(d.bandCount) + " bands";
-    default:
-      return "code " + std::to_string(d.colourModel);
-  }
-}
-
-std::string FlagNames(uint32_t flags) {
-  struct Named {
-    uint32_t bit;
-    const char* name;
-  };
-  static const Named kNames[] = {{CapSetRegion, "set-region"},
-                                 {CapMagPowerOfTwo, "magnification-power-of-two"},
-                                 {CapMagAny, "magnification-any"},
-                                 {CapUnclipped, "unclipped"}};
-  std::string names;
-  for (const Named& n : kNames) {
-    if ((flags & n.bit) == 0) continue;
-    names += names.empty() ? "" : ", ";
-    names += n.name;
-  }
-  return names.empty() ? "none" : names;
-}
-
 }  // namespace
 
 int RunInfo(int argc, char** argv, int first) {
   ArgReader args(argc, argv, first);
   std::string path;
+  bool json = false;
   while (auto arg = args.Next()) {
     if (args.Is("--help") || args.Is("-h")) {
       std::fputs(kUsage, stdout);
       return 0;
+    }
+    if (args.Is("--json")) {
+      json = true;
+      continue;
     }
     if (args.IsOption()) throw UsageError("unknown option " + args.OptionName() + " for 'info'");
     if (!path.empty()) throw UsageError("'info' takes one FILE");
@@ -95,13 +76,21 @@ int RunInfo(int argc, char** argv, int first) {
 
   const ImageDescription d = Describe(path);
   const std::string report = vemo_host::ComponentOpenReport();
+  const std::optional<FileFacts> facts = ReadFileFacts(path);
+  if (json) {
+    std::printf("%s\n", InfoJson({path, d, ParseOpenReport(report), facts, PyramidLevels(path)}).c_str());
+    return 0;
+  }
   std::printf("file:           %s\n", path.c_str());
+  PrintDriverLine(facts, Backend(ParseOpenReport(report)));
   std::printf("size:           %d x %d pixels\n", d.width, d.height);
   std::printf("bands:          %d\n", d.bandCount);
   std::printf("bit depth:      %d bits per sample\n", d.bitsPerSample);
   std::printf("colour model:   %s (%d)\n", ColourModelName(d).c_str(), d.colourModel);
   std::printf("magnification:  %g to %g\n", d.minMagnification, d.maxMagnification);
-  std::printf("capabilities:   0x%02X (%s)\n", d.flags, FlagNames(d.flags).c_str());
+  std::string flags;
+  for (const std::string& name : FlagNames(d.flags)) flags += (flags.empty() ? "" : ", ") + name;
+  std::printf("capabilities:   0x%02X (%s)\n", d.flags, flags.empty() ? "none" : flags.c_str());
   // The component's line per format tried, the one that opened the file last.
   std::printf("formats tried:\n");
   for (size_t at = 0; at < report.size();) {
@@ -109,6 +98,7 @@ int RunInfo(int argc, char** argv, int first) {
     std::printf("  %s\n", report.substr(at, end - at).c_str());
     at = end + 1;
   }
+  PrintFileFacts(facts);
   const auto levels = PyramidLevels(path);
   if (levels.empty()) {
     std::printf("pyramid levels: unknown\n");

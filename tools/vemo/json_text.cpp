@@ -1,8 +1,8 @@
 #include "json_text.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace vemo_cli::json {
 
@@ -32,9 +32,11 @@ std::string Number(int64_t value) { return std::to_string(value); }
 
 std::string Number(double value) {
   if (!std::isfinite(value)) return std::string(kNull);
+  // 15 significant digits when they read back exactly (what people expect to see), else 17.
   char text[32];
-  const auto result = std::to_chars(text, text + sizeof text, value);
-  return std::string(text, result.ptr);
+  std::snprintf(text, sizeof text, "%.15g", value);
+  if (std::strtod(text, nullptr) != value) std::snprintf(text, sizeof text, "%.17g", value);
+  return text;
 }
 
 std::string Bool(bool value) { return value ? "true" : "false"; }

@@ -13,7 +13,8 @@ namespace vemo_cli::json {
 std::string String(std::string_view text);
 std::string Number(int64_t value);
 inline std::string Number(int value) { return Number(static_cast<int64_t>(value)); }
-// The shortest text that reads back as the same double; null when it is not finite.
+// Text that reads back as the same double (15 significant digits when they do, else 17); null
+// when it is not finite.
 std::string Number(double value);
 std::string Bool(bool value);
 inline constexpr std::string_view kNull = "null";
