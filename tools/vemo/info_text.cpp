@@ -22,7 +22,11 @@ std::string PerBand(const std::vector<BandFacts>& bands, Get get) {
   return bands.empty() ? "none" : same ? get(bands.front()) : joined;
 }
 
-std::string Pair(double a, double b) { return "(" + json::Number(a) + ", " + json::Number(b) + ")"; }
+// Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "(" + std::string at -O3.
+std::string Pair(double a, double b) {
+  std::string pair(1, '(');
+  return pair.append(json::Number(a)).append(", ").append(json::Number(b)).append(")");
+}
 
 }  // namespace
 

@@ -15,8 +15,8 @@ constexpr char kUsage[] =
     "usage: vemo COMMAND [ARGS]\n"
     "\n"
     "Commands:\n"
-    "  info FILE                     size, bands, depth, colour model, levels and flags of an image\n"
-    "  render FILE -o OUT [OPTIONS]  one view of an image as PNG or BMP\n"
+    "  info FILE [--json]            an image's size, bands, levels, format, CRS and the component's view\n"
+    "  render FILE -o OUT [OPTIONS]  one view of an image at any size as PNG, JPEG, TIFF or BMP\n"
     "  sample [-o PATH] [--size N]   make the default pyramidal sample image\n"
     "\n"
     "'vemo COMMAND --help' describes a command.\n";
