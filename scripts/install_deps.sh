@@ -7,7 +7,7 @@ packages=(
   libgdal-dev gdal-bin libopenjp2-7-dev libtiff-dev libpng-dev libvips-dev
   libturbojpeg0-dev
   python3
-  libsdl2-dev xvfb xdotool x11-apps netpbm
+  libsdl2-dev xvfb xauth xdotool x11-apps netpbm
   g++-multilib
   clang libclang-rt-dev
 )
