@@ -5,7 +5,9 @@ packages=(
   build-essential cmake pkg-config
   libgtest-dev
   libgdal-dev gdal-bin libopenjp2-7-dev libtiff-dev libpng-dev libvips-dev
-  libsdl2-dev xvfb xdotool x11-apps netpbm
+  libturbojpeg0-dev
+  python3
+  libsdl2-dev xvfb xauth xdotool x11-apps netpbm
   g++-multilib
   clang libclang-rt-dev
   libcpp-httplib-dev libturbojpeg0-dev chromium

@@ -1,8 +1,11 @@
 // `vemo info FILE`: what the decoding component reports about an image, and its stored levels.
 #include "args.h"
 #include "catalog.h"
-#include "diagnostics.h"
 #include "commands.h"
+#include "diagnostics.h"
+#include "info_component.h"
+#include "info_json.h"
+#include "info_text.h"
 #include "open_image.h"
 #include "pyramid.h"
 
@@ -18,14 +21,17 @@ namespace vemo_cli {
 namespace {
 
 constexpr char kUsage[] =
-    "usage: vemo info FILE\n"
+    "usage: vemo info FILE [--json]\n"
     "       vemo info --formats\n"
     "\n"
     "Prints what the image decoding component reports about FILE: its size, bands, bit depth,\n"
     "colour model, magnification range and capability flags, which of its formats read the file\n"
     "and why the ones before it declined, the resolution levels stored in the file, and its pages\n"
-    "or subdatasets, each opened by the name listed (vemo info 'GTIFF_DIR:2:scan.tif').\n"
+    "or subdatasets, each opened by the name listed (vemo info 'GTIFF_DIR:2:scan.tif'); and what\n"
+    "GDAL says of the file, in gdalinfo's order: driver, CRS, geotransform, compression, layout,\n"
+    "band types, colour interpretation, nodata, colour table, ICC profile.\n"
     "\n"
+    "  --json      all of it as one JSON object (the schema is in docs/tools.md)\n"
     "  --formats   list the formats that open, with GDAL's drivers (short and long names)\n";
 
 // The component's description of the file, through the same COM calls the library makes.
@@ -49,37 +55,6 @@ ImageDescription Describe(const std::string& path) {
   source->Release();
   if (FAILED(described)) throw RunError(path + ": the decoding component could not describe it");
   return description;
-}
-
-std::string ColourModelName(const ImageDescription& d) {
-  switch (d.colourModel) {
-    case ColourModelRgb:
-      return "RGB";
-    case ColourModelGrey:
-      return "grey";
-    case ColourModelBands:
-      return std::to_string(d.bandCount) + " bands";
-    default:
-      return "code " + std::to_string(d.colourModel);
-  }
-}
-
-std::string FlagNames(uint32_t flags) {
-  struct Named {
-    uint32_t bit;
-    const char* name;
-  };
-  static const Named kNames[] = {{CapSetRegion, "set-region"},
-                                 {CapMagPowerOfTwo, "magnification-power-of-two"},
-                                 {CapMagAny, "magnification-any"},
-                                 {CapUnclipped, "unclipped"}};
-  std::string names;
-  for (const Named& n : kNames) {
-    if ((flags & n.bit) == 0) continue;
-    names += names.empty() ? "" : ", ";
-    names += n.name;
-  }
-  return names.empty() ? "none" : names;
 }
 
 // Tab-separated lines as aligned columns, each line indented by `indent` spaces.
@@ -144,6 +119,7 @@ int RunInfo(int argc, char** argv, int first) {
   ArgReader args(argc, argv, first);
   std::string path;
   bool formats = false;
+  bool json = false;
   while (auto arg = args.Next()) {
     if (args.Is("--help") || args.Is("-h")) {
       std::fputs(kUsage, stdout);
@@ -151,6 +127,10 @@ int RunInfo(int argc, char** argv, int first) {
     }
     if (args.Is("--formats")) {
       formats = true;
+      continue;
+    }
+    if (args.Is("--json")) {
+      json = true;
       continue;
     }
     if (args.IsOption()) throw UsageError("unknown option " + args.OptionName() + " for 'info'");
@@ -173,13 +153,21 @@ int RunInfo(int argc, char** argv, int first) {
     throw;
   }
   const std::string report = vemo_host::ComponentOpenReport();
+  const std::optional<FileFacts> facts = ReadFileFacts(path);
+  if (json) {
+    std::printf("%s\n", InfoJson({path, d, ParseOpenReport(report), facts, PyramidLevels(path)}).c_str());
+    return 0;
+  }
   std::printf("file:           %s\n", path.c_str());
+  PrintDriverLine(facts, Backend(ParseOpenReport(report)));
   std::printf("size:           %d x %d pixels\n", d.width, d.height);
   std::printf("bands:          %d\n", d.bandCount);
   std::printf("bit depth:      %d bits per sample\n", d.bitsPerSample);
   std::printf("colour model:   %s (%d)\n", ColourModelName(d).c_str(), d.colourModel);
   std::printf("magnification:  %g to %g\n", d.minMagnification, d.maxMagnification);
-  std::printf("capabilities:   0x%02X (%s)\n", d.flags, FlagNames(d.flags).c_str());
+  std::string flags;
+  for (const std::string& name : FlagNames(d.flags)) flags += (flags.empty() ? "" : ", ") + name;
+  std::printf("capabilities:   0x%02X (%s)\n", d.flags, flags.empty() ? "none" : flags.c_str());
   // The component's line per format tried, the one that opened the file last.
   std::printf("formats tried:\n");
   for (size_t at = 0; at < report.size();) {
@@ -187,6 +175,7 @@ int RunInfo(int argc, char** argv, int first) {
     std::printf("  %s\n", report.substr(at, end - at).c_str());
     at = end + 1;
   }
+  PrintFileFacts(facts);
   const auto levels = PyramidLevels(path);
   if (levels.empty()) {
     std::printf("pyramid levels: unknown\n");
