@@ -49,6 +49,7 @@ step "fuzzing (libFuzzer, 25 s per target)" env VEMO_FUZZ_BUILD="$out/fuzz" scri
 if [ -x scripts/check_layout32.sh ]; then step "32-bit record layout" scripts/check_layout32.sh; fi
 step "viewer under Xvfb" scripts/test_viewer_x11.sh
 step "README host example (build tree and install prefix)" scripts/test_readme_host.sh
+step "Python package (pytest)" scripts/test_python.sh
 if [ -x scripts/test_windows.sh ]; then step "Windows DLL under Wine" scripts/test_windows.sh; fi
 
 echo
