@@ -3,10 +3,10 @@
 // files, "slow test image WIDTH HEIGHT MILLISECONDS", and paints a gradient of the image
 // position after sleeping that long. Built for the tests only; the shipped component has no
 // such delay.
+#include "com_object.h"
 #include "component/image_component.h"
 #include "render/decode_request.h"
 
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -16,30 +16,14 @@
 
 namespace {
 
-template <typename Interface>
-class Object : public Interface {
- public:
-  explicit Object(const IID& iid) : iid_(iid) {}
-  virtual ~Object() = default;
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-    if (object == nullptr) return E_POINTER;
-    *object = nullptr;
-    if (riid != IID_IUnknown && riid != iid_) return E_NOINTERFACE;
-    AddRef();
-    *object = static_cast<Interface*>(this);
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
-
- private:
-  const IID iid_;
-  std::atomic<ULONG> refs_{1};
-};
+// Gives the caller the interface it asked for of a new object, or none; the object goes with the
+// last reference.
+template <typename Object>
+HRESULT Hand(Object* made, REFIID riid, void** object) {
+  const HRESULT result = made->QueryInterface(riid, object);
+  made->Release();
+  return result;
+}
 
 struct SlowImage {
   int32_t width;
@@ -47,9 +31,9 @@ struct SlowImage {
   int milliseconds;
 };
 
-class Source final : public Object<IImageSource> {
+class Source final : public test_component::ComObject<IImageSource, IID_IImageSource> {
  public:
-  explicit Source(SlowImage image) : Object(IID_IImageSource), image_(image) {}
+  explicit Source(SlowImage image) : image_(image) {}
 
   HRESULT STDMETHODCALLTYPE GetDescription(ImageDescription* d) override {
     if (d == nullptr) return E_POINTER;
@@ -81,9 +65,8 @@ class Source final : public Object<IImageSource> {
   const SlowImage image_;
 };
 
-class Opener final : public Object<IImageOpener> {
+class Opener final : public test_component::ComObject<IImageOpener, IID_IImageOpener> {
  public:
-  Opener() : Object(IID_IImageOpener) {}
   HRESULT STDMETHODCALLTYPE Open(const char* path, int32_t, IImageSource** source) override {
     if (path == nullptr || source == nullptr) return E_POINTER;
     std::ifstream file(path);
@@ -98,31 +81,17 @@ class Opener final : public Object<IImageOpener> {
   }
 };
 
-// Lives as long as the module, which stays loaded: its references are not counted.
-class Factory final : public IClassFactory {
+// Made anew for each request for the class object.
+class Factory final : public test_component::ComObject<IClassFactory, IID_IClassFactory> {
  public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-    if (object == nullptr) return E_POINTER;
-    *object = nullptr;
-    if (riid != IID_IUnknown && riid != IID_IClassFactory) return E_NOINTERFACE;
-    *object = static_cast<IClassFactory*>(this);
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
   HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** object) override {
     if (object == nullptr) return E_POINTER;
     *object = nullptr;
     if (outer != nullptr) return CLASS_E_NOAGGREGATION;
-    Opener* opener = new Opener();
-    const HRESULT result = opener->QueryInterface(riid, object);
-    opener->Release();
-    return result;
+    return Hand(new Opener(), riid, object);
   }
   HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
 };
-
-Factory factory;
 
 }  // namespace
 
@@ -130,5 +99,5 @@ extern "C" __attribute__((visibility("default"))) HRESULT DllGetClassObject(REFC
   if (object == nullptr) return E_POINTER;
   *object = nullptr;
   if (clsid != CLSID_ImageOpener) return CLASS_E_CLASSNOTAVAILABLE;
-  return factory.QueryInterface(riid, object);
+  return Hand(new Factory(), riid, object);
 }
