@@ -6,8 +6,8 @@ packages=(
   libgtest-dev
   libgdal-dev gdal-bin libopenjp2-7-dev libtiff-dev libpng-dev libvips-dev
   libsdl2-dev xvfb xdotool x11-apps netpbm
-  python3-numpy python3-pytest python3-setuptools python3-wheel python3-pip python3-venv
   g++-multilib
+  python3-numpy python3-pytest python3-setuptools python3-wheel python3-pip python3-venv
   clang libclang-rt-dev
 )
 missing=()
