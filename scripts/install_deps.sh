@@ -9,6 +9,7 @@ packages=(
   python3
   libsdl2-dev xvfb xauth xdotool x11-apps netpbm
   g++-multilib
+  python3-numpy python3-pytest python3-setuptools python3-wheel python3-pip python3-venv
   clang libclang-rt-dev
   libcpp-httplib-dev libturbojpeg0-dev chromium
   libvips-tools python3-gdal wrk

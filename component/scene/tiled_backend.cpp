@@ -46,6 +46,11 @@ int32_t StripRows(const resample::ResamplePlan& plan, int32_t channels, int32_t 
   return std::max(8, (rows + strips - 1) / strips);
 }
 
+// The bytes of level pixels whose tiles one read may hold at once: a zoomed-out view of a level
+// far larger than itself (a strip file without overviews seen whole) is read in bands of output
+// rows, each holding the tiles of its own footprint only.
+constexpr double kMaxMosaicBytes = 64.0 * 1024 * 1024;
+
 class TiledBackend final : public RasterBackend {
  public:
   TiledBackend(std::unique_ptr<TileSource> source, tiles::TileCache& cache, pool::WorkPool& pool)
@@ -57,6 +62,25 @@ class TiledBackend final : public RasterBackend {
 
   bool ReadWindow(const WindowRead& read) override {
     if (read.outWidth <= 0 || read.outHeight <= 0) return true;
+    const double bytes = read.width * read.height * read.bandCount * source_->SampleBytes();
+    const auto parts = static_cast<int32_t>(std::clamp(std::ceil(bytes / kMaxMosaicBytes), 1.0, 1.0 * read.outHeight));
+    if (parts == 1) return ReadRows(read);
+    const int32_t rows = (read.outHeight + parts - 1) / parts;
+    for (int32_t begin = 0; begin < read.outHeight; begin += rows) {
+      WindowRead part = read;
+      part.yStart = read.yStart + begin * read.yStep;
+      part.outHeight = std::min(rows, read.outHeight - begin);
+      part.y = std::max(read.y, part.yStart);
+      part.height = std::min(read.y + read.height, part.yStart + part.outHeight * read.yStep) - part.y;
+      part.data = read.data + begin * read.lineSpacing;
+      if (!ReadRows(part)) return false;
+    }
+    return true;
+  }
+
+ private:
+  // One read whose tiles are all held while its output is resampled.
+  bool ReadRows(const WindowRead& read) {
     const LevelSize size = Info().levels.at(static_cast<size_t>(read.level));
     // Every output pixel's centre lies inside the level: all of them are mapped.
     const resample::AxisMap x{read.xStart, read.xStep, size.width, 0, read.outWidth};
@@ -97,7 +121,6 @@ class TiledBackend final : public RasterBackend {
     return ok;
   }
 
- private:
   // The tiles that hold the plan's read ranges, from the cache or decoded, as one mosaic.
   bool FetchTiles(const WindowRead& read, const resample::ResamplePlan& plan, resample::Mosaic* mosaic) {
     const tiles::TileGrid& grid = source_->Grid(read.level);

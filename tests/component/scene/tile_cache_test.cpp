@@ -98,14 +98,18 @@ TEST(TileCacheTest, ThreadsShareOneDecode) {
   for (bool succeed : {true, false}) {
     TileCache cache(8 * kTileBytes, 4);
     std::atomic<int32_t> runs{0};
+    std::atomic<std::size_t> arrived{0};
     std::vector<TilePtr> got(8);
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < got.size(); ++i) {
       threads.emplace_back([&, i] {
+        ++arrived;
         got[i] = cache.GetOrDecode(Key(3), [&] {
           ++runs;
-          // Long enough for the other threads to arrive while this one decodes.
-          std::this_thread::sleep_for(std::chrono::milliseconds(50));
+          // Every thread has started before the decode ends, and has had time to join it (a
+          // failed decode is not kept, so a thread arriving after it would decode again).
+          while (arrived < got.size()) std::this_thread::yield();
+          std::this_thread::sleep_for(std::chrono::milliseconds(100));
           return succeed ? Filled(3) : TilePtr{};
         });
       });
