@@ -52,6 +52,7 @@ HRESULT OpenSource(const char* path, IImageSource** source) {
       return HRESULT_FROM_WIN32(ERROR_BAD_FORMAT);
     }
     stretch = *measured;
+    ReportStretch(stretch.Low(), stretch.High(), stretch.Samples());
   }
   *source = NewImageSource(std::move(backend), stretch);
   if (*source == nullptr) Fail("out of memory");
@@ -102,6 +103,9 @@ class ImageOpener final : public ComObject<IImageOpener>, public IImageDiagnosti
   }
   HRESULT STDMETHODCALLTYPE GetLastOpenReport(char* text, int32_t size) override {
     return CopyText(LastOpenReport(), text, size);
+  }
+  HRESULT STDMETHODCALLTYPE GetLastOpenStretch(char* text, int32_t size) override {
+    return CopyText(LastOpenStretch(), text, size);
   }
 };
 

@@ -19,7 +19,8 @@ constexpr char kUsage[] =
     "usage: vemo info FILE\n"
     "\n"
     "Prints what the image decoding component reports about FILE: its size, bands, bit depth,\n"
-    "colour model, magnification range and capability flags, which of its formats read the file\n"
+    "colour model, the range deeper samples are stretched from for display, magnification range\n"
+    "and capability flags, which of its formats read the file\n"
     "and why the ones before it declined, and the resolution levels stored in the file.\n";
 
 // The component's description of the file, through the same COM calls the library makes.
@@ -95,11 +96,13 @@ int RunInfo(int argc, char** argv, int first) {
 
   const ImageDescription d = Describe(path);
   const std::string report = vemo_host::ComponentOpenReport();
+  const std::string stretch = vemo_host::ComponentStretch();
   std::printf("file:           %s\n", path.c_str());
   std::printf("size:           %d x %d pixels\n", d.width, d.height);
   std::printf("bands:          %d\n", d.bandCount);
   std::printf("bit depth:      %d bits per sample\n", d.bitsPerSample);
   std::printf("colour model:   %s (%d)\n", ColourModelName(d).c_str(), d.colourModel);
+  std::printf("display range:  %s\n", stretch.empty() ? "8-bit samples, shown as they are" : stretch.c_str());
   std::printf("magnification:  %g to %g\n", d.minMagnification, d.maxMagnification);
   std::printf("capabilities:   0x%02X (%s)\n", d.flags, FlagNames(d.flags).c_str());
   // The component's line per format tried, the one that opened the file last.
