@@ -9,6 +9,7 @@
 #include "core/reason.h"
 #include "scene/display_stretch.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -46,7 +47,10 @@ HRESULT OpenSource(const char* path, IImageSource** source) {
   if (!backend) return HRESULT_FROM_WIN32(ERROR_BAD_FORMAT);
   DisplayStretch stretch;
   if (!backend->Info().EightBit()) {
+    const auto start = std::chrono::steady_clock::now();
     const std::optional<DisplayStretch> measured = DisplayStretch::Measure(*backend);
+    Trace("display stretch measured in %.1f ms",
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     if (!measured) {
       AddContext("measuring the display stretch");
       return HRESULT_FROM_WIN32(ERROR_BAD_FORMAT);
