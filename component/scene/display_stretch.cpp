@@ -1,10 +1,12 @@
 #include "scene/display_stretch.h"
 
 #include "core/reason.h"
+#include "scene/pool/work_pool.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <new>
 #include <numeric>
 #include <vector>
 
@@ -55,23 +57,36 @@ bool SampleLevel(RasterBackend& backend, std::vector<float>* valid) {
                       std::max(1, static_cast<int32_t>(size.height / shrink)), valid);
   }
   constexpr int32_t kGrid = 4, kSide = 128;
-  constexpr auto kBudget = std::chrono::milliseconds(80);
+  constexpr auto kBudget = std::chrono::milliseconds(90);
+  const int32_t w = std::min(kSide, size.width);
+  // A window costs the blocks it meets: over wide strips it is cut to fewer rows.
+  const LevelSize block = level < static_cast<int32_t>(info.blocks.size()) ? info.blocks[static_cast<size_t>(level)]
+                                                                           : LevelSize{0, 0};
+  constexpr int64_t kDecodedPerWindow = int64_t{256} * 1024;
+  const int64_t rowCost = block.width > w ? block.width : w;
+  const auto h =
+      static_cast<int32_t>(std::clamp<int64_t>(kDecodedPerWindow / rowCost, 1, std::min(kSide, size.height)));
+  // The windows are read at once on the worker pool; one not started within the budget is left
+  // out. Their samples are joined in window order.
   const auto start = std::chrono::steady_clock::now();
-  const int32_t w = std::min(kSide, size.width), h = std::min(kSide, size.height);
-  for (int32_t j = 0; j < kGrid; ++j) {
-    for (int32_t i = 0; i < kGrid; ++i) {
-      // Window centres at the middles of a 4 x 4 split of the level.
-      const int32_t x = static_cast<int32_t>((int64_t{size.width} * (2 * i + 1) / (2 * kGrid))) - w / 2;
-      const int32_t y = static_cast<int32_t>((int64_t{size.height} * (2 * j + 1) / (2 * kGrid))) - h / 2;
-      if (!ReadSample(backend, level, std::clamp(x, 0, size.width - w), std::clamp(y, 0, size.height - h), w, h, w,
-                      h, valid)) {
-        return false;
-      }
-      if (std::chrono::steady_clock::now() - start > kBudget) {
-        Trace("display stretch: sampled %d of %d windows in time", j * kGrid + i + 1, kGrid * kGrid);
-        return true;
-      }
+  std::vector<std::vector<float>> windows(kGrid * kGrid);
+  std::vector<char> failed(windows.size(), 0);
+  pool::SharedPool().Run(windows.size(), [&](size_t k) {
+    if (std::chrono::steady_clock::now() - start > kBudget) return;
+    // Window centres at the middles of a 4 x 4 split of the level.
+    const auto i = static_cast<int32_t>(k) % kGrid, j = static_cast<int32_t>(k) / kGrid;
+    const int32_t x = static_cast<int32_t>(int64_t{size.width} * (2 * i + 1) / (2 * kGrid)) - w / 2;
+    const int32_t y = static_cast<int32_t>(int64_t{size.height} * (2 * j + 1) / (2 * kGrid)) - h / 2;
+    try {
+      failed[k] = !ReadSample(backend, level, std::clamp(x, 0, size.width - w), std::clamp(y, 0, size.height - h), w,
+                              h, w, h, &windows[k]);
+    } catch (const std::bad_alloc&) {
+      failed[k] = Fail("out of memory");
     }
+  });
+  for (size_t k = 0; k < windows.size(); ++k) {
+    if (failed[k]) return false;
+    valid->insert(valid->end(), windows[k].begin(), windows[k].end());
   }
   return true;
 }

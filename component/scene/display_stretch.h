@@ -20,8 +20,9 @@ class DisplayStretch {
 
   // Samples the image through the backend with display reads (WindowRead::shown): the coarsest
   // level read whole at up to 512 pixels a side when it has at most 1024 x 1024 pixels,
-  // otherwise 4 x 4 windows of 128 x 128 of its pixels spread over it, read top to bottom until
-  // 80 ms are spent, so that a file with no reduced levels opens as fast as one with them. When
+  // otherwise 4 x 4 windows of its pixels spread over it, 128 x 128 (fewer rows where its blocks
+  // are wide strips), read at once on the worker pool, a window not started within 90 ms left
+  // out, so that a file with no reduced levels opens about as fast as one with them. When
   // the percentiles meet, the lowest and highest valid samples are used; with no valid sample,
   // 0 to 255. Nothing when the image cannot be read.
   static std::optional<DisplayStretch> Measure(RasterBackend& backend);
