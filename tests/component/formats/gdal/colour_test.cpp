@@ -264,10 +264,8 @@ class ColourTest : public ::testing::TestWithParam<ColourCase> {
 
   // The component's account of this thread's last Open: its report, then its stretch.
   static std::string LastOpen() {
-    Ref<IImageOpener> opener(NewOpener());
-    IImageDiagnostics* raw = nullptr;
-    EXPECT_EQ(opener->QueryInterface(IID_IImageDiagnostics, reinterpret_cast<void**>(&raw)), S_OK);
-    Ref<IImageDiagnostics> diagnostics(raw);
+    Ref<IImageDiagnostics> diagnostics(NewDiagnostics());
+    EXPECT_NE(diagnostics.p, nullptr);
     char report[2048], stretch[256];
     EXPECT_EQ(diagnostics->GetLastOpenReport(report, sizeof report), S_OK);
     EXPECT_EQ(diagnostics->GetLastOpenStretch(stretch, sizeof stretch), S_OK);
