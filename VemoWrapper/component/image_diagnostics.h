@@ -15,6 +15,10 @@ struct IImageDiagnostics : IUnknown {
   // Slot 4. How this thread's last Open chose a format: one line per format tried, in order,
   // "name: opened" or "name: declined: reason". Copied as above.
   virtual HRESULT STDMETHODCALLTYPE GetLastOpenReport(char* text, int32_t size) = 0;
+  // Slot 5. The range that 8-bit output of the image this thread's last Open read is stretched
+  // from, when its samples are deeper than 8 bits: "low to high: how it was found"; "" when its
+  // samples are shown as they are. Copied as above.
+  virtual HRESULT STDMETHODCALLTYPE GetLastOpenStretch(char* text, int32_t size) = 0;
 };
 
 // Answered by QueryInterface on the component's opener (CLSID_ImageOpener).

@@ -12,6 +12,8 @@
 #include "core/reason.h"
 #include "scene/display_stretch.h"
 
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
@@ -49,12 +51,16 @@ HRESULT OpenSource(const char* path, IImageSource** source) {
   if (!backend) return HRESULT_FROM_WIN32(ERROR_BAD_FORMAT);
   DisplayStretch stretch;
   if (!backend->Info().EightBit()) {
+    const auto start = std::chrono::steady_clock::now();
     const std::optional<DisplayStretch> measured = DisplayStretch::Measure(*backend);
+    Trace("display stretch measured in %.1f ms",
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     if (!measured) {
       AddContext("measuring the display stretch");
       return HRESULT_FROM_WIN32(ERROR_BAD_FORMAT);
     }
     stretch = *measured;
+    ReportStretch(stretch.Low(), stretch.High(), stretch.Samples());
   }
   *source = NewImageSource(std::move(backend), stretch);
   if (*source == nullptr) Fail("out of memory");
@@ -129,6 +135,9 @@ class ImageOpener final : public ComObject<IImageOpener>, public IImageDiagnosti
       Fail("out of memory");
       return E_OUTOFMEMORY;
     }
+  }
+  HRESULT STDMETHODCALLTYPE GetLastOpenStretch(char* text, int32_t size) override {
+    return CopyText(LastOpenStretch(), text, size);
   }
 };
 

@@ -36,6 +36,14 @@ struct RasterInfo {
   bool EightBit() const { return tileSampleBytes == 1; }
   // Each level's natural unit of reading (a tile, or a strip), where the format has one.
   std::vector<LevelSize> blocks;
+  // The band that holds alpha (0-based), or -1. Reads that leave it out are composited over
+  // black with it (see WindowRead::shown).
+  int32_t alphaBand = -1;
+  // The file marks some pixels as holding no data (a nodata value, a mask): they read as 0.
+  bool masked = false;
+  // The samples described are mapped from the file's (a palette expanded, samples of under 8
+  // bits scaled to 0..255), so a reader of the file's own samples would see others.
+  bool mapped = false;
 };
 
 // One read: the window is in the level's own pixels and may have fractional edges; it lies
@@ -54,6 +62,13 @@ struct WindowRead {
   Resampling resampling = Resampling::Nearest;
   std::byte* data = nullptr;
   std::ptrdiff_t pixelSpacing = 0, lineSpacing = 0, bandSpacing = 0;
+  // The read is for display. Reads of 8-bit images always are, since their display and native
+  // requests are alike: a sample the file marks as holding no data reads as 0 (NaN in Float32),
+  // and when the read leaves the alpha band out, the other bands come composited over black
+  // (8-bit samples times alpha / 255; deeper samples are background where alpha is 0, whole
+  // elsewhere, as a blend before the stretch would shift their colours). Other reads give the
+  // file's values.
+  bool shown = false;
 };
 
 class RasterBackend {

@@ -90,8 +90,9 @@ void SpanPart(double origin, double m, const AxisSpan& span, int32_t a, int32_t 
 
 class SceneReader {
  public:
-  SceneReader(RasterBackend& backend, const DecodeRequest& q, const AxisSpan& sx, const AxisSpan& sy)
-      : backend_(backend), q_(q), sx_(sx), sy_(sy) {
+  // `shown`: the scene is for display (WindowRead::shown).
+  SceneReader(RasterBackend& backend, const DecodeRequest& q, const AxisSpan& sx, const AxisSpan& sy, bool shown)
+      : backend_(backend), q_(q), sx_(sx), sy_(sy), shown_(shown) {
     const RasterInfo& info = backend.Info();
     level_ = ChooseLevel(info, q.magnification);
     const LevelSize level = info.levels[level_];
@@ -134,6 +135,7 @@ class SceneReader {
     read.bandSpacing = bandSpacing;
     read.pixelSpacing = pixelSpacing;
     read.lineSpacing = lineSpacing;
+    read.shown = shown_;
     return backend_.ReadWindow(read);
   }
 
@@ -142,6 +144,7 @@ class SceneReader {
   const DecodeRequest& q_;
   const AxisSpan& sx_;
   const AxisSpan& sy_;
+  const bool shown_;
   int32_t level_ = 0;
   double scaleX_ = 1, scaleY_ = 1, offset_ = 0;
   int32_t levelWidth_ = 0, levelHeight_ = 0;
@@ -183,7 +186,8 @@ HRESULT DecodeScene(RasterBackend& backend, const DisplayStretch& stretch, const
   FillBackground(buffer, layout, sx, sy);
   if (sx.count == 0 || sy.count == 0) return S_OK;
   std::byte* origin = buffer + sy.first * layout.stride + sx.first * layout.pixelBytes;
-  SceneReader reader(backend, q, sx, sy);
+  // 8-bit output is display output: an 8-bit image's native request is the same.
+  SceneReader reader(backend, q, sx, sy, layout.format == SampleFormat::UInt8);
   try {
     const bool ok = layout.format == SampleFormat::UInt8 && !info.EightBit()
                         ? ReadStretched(reader, stretch, origin, layout, q.outputBands, sx.count, sy.count)

@@ -23,4 +23,6 @@ std::string ComponentReason() { return Ask(&IImageDiagnostics::GetLastReason); }
 
 std::string ComponentOpenReport() { return Ask(&IImageDiagnostics::GetLastOpenReport); }
 
+std::string ComponentStretch() { return Ask(&IImageDiagnostics::GetLastOpenStretch); }
+
 }  // namespace vemo_host

@@ -14,4 +14,8 @@ std::string ComponentReason();
 // Which format the component tried for the last LoadFile on this thread and why each declined.
 std::string ComponentOpenReport();
 
+// The range the last LoadFile's image on this thread is stretched from for display; "" when its
+// samples are shown as they are.
+std::string ComponentStretch();
+
 }  // namespace vemo_host

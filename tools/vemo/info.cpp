@@ -25,7 +25,8 @@ constexpr char kUsage[] =
     "       vemo info --formats\n"
     "\n"
     "Prints what the image decoding component reports about FILE: its size, bands, bit depth,\n"
-    "colour model, magnification range and capability flags, which of its formats read the file\n"
+    "colour model, the range deeper samples are stretched from for display, magnification range\n"
+    "and capability flags, which of its formats read the file\n"
     "and why the ones before it declined, the resolution levels stored in the file, and its pages\n"
     "or subdatasets, each opened by the name listed (vemo info 'GTIFF_DIR:2:scan.tif'); and what\n"
     "GDAL says of the file, in gdalinfo's order: driver, CRS, geotransform, compression, layout,\n"
@@ -153,6 +154,7 @@ int RunInfo(int argc, char** argv, int first) {
     throw;
   }
   const std::string report = vemo_host::ComponentOpenReport();
+  const std::string stretch = vemo_host::ComponentStretch();
   const std::optional<FileFacts> facts = ReadFileFacts(path);
   if (json) {
     std::printf("%s\n", InfoJson({path, d, ParseOpenReport(report), facts, PyramidLevels(path)}).c_str());
@@ -164,6 +166,7 @@ int RunInfo(int argc, char** argv, int first) {
   std::printf("bands:          %d\n", d.bandCount);
   std::printf("bit depth:      %d bits per sample\n", d.bitsPerSample);
   std::printf("colour model:   %s (%d)\n", ColourModelName(d).c_str(), d.colourModel);
+  std::printf("display range:  %s\n", stretch.empty() ? "8-bit samples, shown as they are" : stretch.c_str());
   std::printf("magnification:  %g to %g\n", d.minMagnification, d.maxMagnification);
   std::string flags;
   for (const std::string& name : FlagNames(d.flags)) flags += (flags.empty() ? "" : ", ") + name;

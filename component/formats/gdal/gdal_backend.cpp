@@ -2,6 +2,7 @@
 
 #include "core/reason.h"
 #include "formats/common/handle_pool.h"
+#include "formats/gdal/gdal_colours.h"
 #include "formats/gdal/gdal_library.h"
 #include "formats/gdal/gdal_subdatasets.h"
 #include "scene/pool/work_pool.h"
@@ -62,7 +63,7 @@ constexpr double kMaxBlockBytes = 1024.0 * 1024 * 1024;
 // Full-resolution size, then the overviews in order of falling size. Overviews that are not
 // smaller than the level before, or that some band lacks, are left out by the caller, who
 // stops at the first such one.
-bool DescribeRaster(GDALDatasetH dataset, RasterInfo* info) {
+bool DescribeRaster(GDALDatasetH dataset, RasterInfo* info, GdalColours* colours) {
   const int bands = GDALGetRasterCount(dataset);
   if (bands < 1 || bands > 256) return Fail("%d bands: only 1 to 256 are read", bands);
   GDALRasterBandH first = GDALGetRasterBand(dataset, 1);
@@ -71,9 +72,15 @@ bool DescribeRaster(GDALDatasetH dataset, RasterInfo* info) {
   for (int b = 2; b <= bands; ++b) {
     if (GDALGetRasterDataType(GDALGetRasterBand(dataset, b)) != type) return Fail("bands of different sample types");
   }
-  info->bandCount = bands;
-  info->bitsPerSample = GDALGetDataTypeSizeBits(type);
-  info->tileSampleBytes = type == GDT_Byte ? 1 : type == GDT_UInt16 ? 2 : 0;
+  if (!DescribeColours(dataset, colours)) return false;
+  info->bandCount = ShownBandCount(*colours, bands);
+  info->mapped = !colours->palette.empty() || colours->lowBits > 0;
+  info->bitsPerSample = info->mapped ? 8 : GDALGetDataTypeSizeBits(type);
+  info->tileSampleBytes = info->mapped || type == GDT_Byte ? 1 : type == GDT_UInt16 ? 2 : 0;
+  info->alphaBand = colours->paletteBands == 4 ? 3 : colours->alphaBand;
+  info->masked = colours->masked;
+  // Deeper samples are masked after resampling, which GDAL's reads do with the mask in hand.
+  if (info->tileSampleBytes == 2 && (info->masked || info->alphaBand >= 0)) info->tileSampleBytes = 0;
   info->levels.push_back({GDALGetRasterXSize(dataset), GDALGetRasterYSize(dataset)});
   if (info->levels[0].width < 1 || info->levels[0].height < 1) return Fail("the image is empty");
   int overviews = GDALGetOverviewCount(first);
@@ -135,9 +142,10 @@ bool OpenDataset(const std::string& path, GDALDatasetH* dataset) {
 
 class GdalBackend final : public RasterBackend {
  public:
-  GdalBackend(std::string path, GDALDatasetH first, RasterInfo info)
+  GdalBackend(std::string path, GDALDatasetH first, RasterInfo info, GdalColours colours)
       : path_(std::move(path)),
         info_(std::move(info)),
+        colours_(std::move(colours)),
         datasets_(std::max(2u, std::thread::hardware_concurrency()),
                   [this](GDALDatasetH* dataset) { return OpenDataset(path_, dataset); },
                   [](GDALDatasetH& dataset) { GDALClose(dataset); }) {
@@ -156,7 +164,8 @@ class GdalBackend final : public RasterBackend {
     QuietGdalErrors quiet;
     HandlePool<GDALDatasetH>::Lease dataset(datasets_);
     if (dataset.get() == nullptr) return false;
-    return ReadWith(*dataset.get(), read) || FailFromGdal("a read of the file failed");
+    const GdalBandReader reader = [&](const WindowRead& r, bool masks) { return ReadWith(*dataset.get(), r, masks); };
+    return ReadShown(colours_, info_, read, reader) || FailFromGdal("a read of the file failed");
   }
 
   // Reads the last block of each level, where a truncated file is missing data first.
@@ -169,7 +178,7 @@ class GdalBackend final : public RasterBackend {
       const LevelSize block = info_.blocks[level];
       const int32_t w = std::clamp(block.width, 1, std::min(size.width, 256));
       const int32_t h = std::clamp(block.height, 1, std::min(size.height, 256));
-      for (int b = 0; b < info_.bandCount; ++b) {
+      for (int b = 0; b < GDALGetRasterCount(dataset); ++b) {
         unsigned char probe[256 * 256];
         if (GDALRasterIO(LevelBand(dataset, b, static_cast<int>(level)), GF_Read, size.width - w, size.height - h,
                          w, h, probe, w, h, GDT_Byte, 0, 0) != CE_None) {
@@ -187,17 +196,18 @@ class GdalBackend final : public RasterBackend {
   // edge would move every output pixel of the read. The read is cut into runs whose windows are
   // their pixels' footprints exactly: the pixels inside the level in one, and a pixel at either
   // end that reaches past the level alone, over its footprint clipped to the level.
-  bool ReadWith(GDALDatasetH dataset, const WindowRead& read) const {
+  // The file's bands, or their masks when `masks`.
+  bool ReadWith(GDALDatasetH dataset, const WindowRead& read, bool masks) const {
     const LevelSize size = info_.levels.at(read.level);
     for (const Run& columns : Runs(read.xStart, read.xStep, read.outWidth, size.width)) {
       for (const Run& rows : Runs(read.yStart, read.yStep, read.outHeight, size.height)) {
-        if (!ReadRun(dataset, read, columns, rows)) return false;
+        if (!ReadRun(dataset, read, masks, columns, rows)) return false;
       }
     }
     return true;
   }
 
-  bool ReadRun(GDALDatasetH dataset, const WindowRead& read, const Run& columns, const Run& rows) const {
+  bool ReadRun(GDALDatasetH dataset, const WindowRead& read, bool masks, const Run& columns, const Run& rows) const {
     // GDAL reads whole pixels; the fractional window steers its resampling.
     const int x0 = static_cast<int>(std::floor(columns.lo)), y0 = static_cast<int>(std::floor(rows.lo));
     const int x1 = std::max(x0 + 1, static_cast<int>(std::ceil(columns.hi)));
@@ -212,7 +222,8 @@ class GdalBackend final : public RasterBackend {
     extra.dfYSize = rows.hi - rows.lo;
     std::byte* data = read.data + columns.first * read.pixelSpacing + rows.first * read.lineSpacing;
     const int width = columns.end - columns.first, height = rows.end - rows.first;
-    if (GDALDatasetH levelDataset = LevelDataset(dataset, read.level, read.bands, read.bandCount)) {
+    GDALDatasetH levelDataset = masks ? nullptr : LevelDataset(dataset, read.level, read.bands, read.bandCount);
+    if (levelDataset != nullptr) {
       // All bands in one read: pixel-interleaved files decode each block once.
       std::vector<int> bandMap(read.bands, read.bands + read.bandCount);
       for (int& b : bandMap) ++b;
@@ -222,6 +233,7 @@ class GdalBackend final : public RasterBackend {
     }
     for (int32_t i = 0; i < read.bandCount; ++i) {
       GDALRasterBandH band = LevelBand(dataset, read.bands[i], read.level);
+      if (band != nullptr && masks) band = GDALGetMaskBand(band);
       if (band == nullptr) return false;
       if (GDALRasterIOEx(band, GF_Read, x0, y0, x1 - x0, y1 - y0, data + i * read.bandSpacing, width, height,
                          ToGdalType(read.format), read.pixelSpacing, read.lineSpacing, &extra) != CE_None) {
@@ -233,6 +245,7 @@ class GdalBackend final : public RasterBackend {
 
   const std::string path_;
   const RasterInfo info_;
+  const GdalColours colours_;
   HandlePool<GDALDatasetH> datasets_;
 };
 
@@ -243,11 +256,12 @@ std::unique_ptr<RasterBackend> OpenGdalBackend(const char* path) {
   GDALDatasetH dataset = OpenLocalRaster(path);
   if (dataset == nullptr) return nullptr;
   RasterInfo info;
-  if (!CheckNotOnlyAContainer(dataset) || !DescribeRaster(dataset, &info)) {
+  GdalColours colours;
+  if (!CheckNotOnlyAContainer(dataset) || !DescribeRaster(dataset, &info, &colours)) {
     GDALClose(dataset);
     return nullptr;
   }
-  auto backend = std::make_unique<GdalBackend>(path, dataset, std::move(info));
+  auto backend = std::make_unique<GdalBackend>(path, dataset, std::move(info), std::move(colours));
   if (!backend->ProbeLevels()) return nullptr;
   return backend;
 }

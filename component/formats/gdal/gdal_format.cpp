@@ -19,7 +19,7 @@ std::unique_ptr<RasterBackend> OpenGdal(OpenContext& context) {
   pool::WorkPool& pool = pool::SharedPool();
   gdal->PrepareThreads(pool);
   if (gdal->Info().tileSampleBytes == 0) {
-    Trace("gdal: samples are not unsigned 8 or 16 bits: read without the tile cache");
+    Trace("gdal: samples are not unsigned 8 or 16 bits, or deeper ones are masked: read without the tile cache");
     return gdal;
   }
   return NewTiledBackend(NewGdalTiles(std::move(gdal)), tiles::SharedTileCache(), pool);

@@ -265,6 +265,10 @@ class TiffTiles final : public TileSource {
 }  // namespace
 
 std::unique_ptr<TileSource> OpenTiffTiles(const char* path, const RasterInfo& info) {
+  if (info.mapped || info.alphaBand >= 0 || info.masked) {
+    Fail("palettes, samples of under 8 bits, alpha and nodata go to GDAL");
+    return nullptr;
+  }
   if (info.tileSampleBytes != 1 && info.tileSampleBytes != 2) {
     Fail("samples other than unsigned 8 or 16 bits go to GDAL");
     return nullptr;

@@ -21,10 +21,8 @@ struct Diagnostics {
 
 // What the component says about this thread's last call.
 Diagnostics Ask() {
-  Ref<IImageOpener> opener(NewOpener());
-  IImageDiagnostics* raw = nullptr;
-  EXPECT_EQ(opener->QueryInterface(IID_IImageDiagnostics, reinterpret_cast<void**>(&raw)), S_OK);
-  Ref<IImageDiagnostics> diagnostics(raw);
+  Ref<IImageDiagnostics> diagnostics(NewDiagnostics());
+  EXPECT_NE(diagnostics.p, nullptr);
   char reason[1024], report[2048];
   EXPECT_EQ(diagnostics->GetLastReason(reason, sizeof reason), S_OK);
   EXPECT_EQ(diagnostics->GetLastOpenReport(report, sizeof report), S_OK);
@@ -115,10 +113,8 @@ TEST_F(DiagnosticsTest, ReasonsAreKeptPerThread) {
 TEST_F(DiagnosticsTest, TextsAreCutToTheBuffer) {
   HRESULT hr = S_OK;
   Ref<IImageSource> none(OpenImage(dir_->File("notes.txt").c_str(), &hr));
-  Ref<IImageOpener> opener(NewOpener());
-  IImageDiagnostics* raw = nullptr;
-  ASSERT_EQ(opener->QueryInterface(IID_IImageDiagnostics, reinterpret_cast<void**>(&raw)), S_OK);
-  Ref<IImageDiagnostics> diagnostics(raw);
+  Ref<IImageDiagnostics> diagnostics(NewDiagnostics());
+  ASSERT_NE(diagnostics.p, nullptr);
   char small[4] = {'x', 'x', 'x', 'x'};
   EXPECT_EQ(diagnostics->GetLastReason(small, sizeof small), S_OK);
   EXPECT_STREQ(small, "not");

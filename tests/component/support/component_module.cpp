@@ -36,6 +36,15 @@ IImageOpener* NewOpener() {
   return opener;
 }
 
+IImageDiagnostics* NewDiagnostics() {
+  IImageOpener* opener = NewOpener();
+  if (opener == nullptr) return nullptr;
+  IImageDiagnostics* diagnostics = nullptr;
+  opener->QueryInterface(IID_IImageDiagnostics, reinterpret_cast<void**>(&diagnostics));
+  opener->Release();
+  return diagnostics;
+}
+
 IImageSource* OpenImage(const char* path, HRESULT* hr) {
   Ref<IImageOpener> opener(NewOpener());
   if (opener.p == nullptr) return nullptr;

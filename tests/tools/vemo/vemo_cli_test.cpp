@@ -298,6 +298,26 @@ TEST_F(VemoCli, PyramidWritesTheOverviewsAFileLacks) {
   EXPECT_EQ(bad.exitCode, 1);
   EXPECT_NE(bad.output.find("cannot open"), std::string::npos) << bad.output;
   EXPECT_FALSE(fs::exists(Path("bad.tif")));
+
+// A 100 x 100 16-bit grey PNG whose pixel i holds 300 + i / 25: the 2nd percentile (rank 200
+// of 10000) is 308, the 98th (rank 9799) 691.
+TEST_F(VemoCli, InfoShowsTheDisplayRange) {
+  std::vector<uint16_t> pixels(10000);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint16_t>(300 + i / 25);
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  image.width = image.height = 100;
+  image.format = PNG_FORMAT_LINEAR_Y;
+  ASSERT_NE(png_image_write_to_file(&image, Path("deep.png").c_str(), 0, pixels.data(), 0, nullptr), 0);
+  const Result deep = Vemo("info " + Path("deep.png"));
+  ASSERT_EQ(deep.exitCode, 0) << deep.output;
+  EXPECT_NE(deep.output.find("display range:  308 to 691: 2nd to 98th percentile of 10000 valid samples\n"),
+            std::string::npos)
+      << deep.output;
+  const Result eightBit = Vemo("info " + Path("sample.tif"));
+  EXPECT_NE(eightBit.output.find("display range:  8-bit samples, shown as they are\n"), std::string::npos)
+      << eightBit.output;
 }
 
 // VEMO_TRACE=1 says on stderr which format took the file and why the others declined; without
