@@ -298,6 +298,7 @@ TEST_F(VemoCli, PyramidWritesTheOverviewsAFileLacks) {
   EXPECT_EQ(bad.exitCode, 1);
   EXPECT_NE(bad.output.find("cannot open"), std::string::npos) << bad.output;
   EXPECT_FALSE(fs::exists(Path("bad.tif")));
+}
 
 // A 100 x 100 16-bit grey PNG whose pixel i holds 300 + i / 25: the 2nd percentile (rank 200
 // of 10000) is 308, the 98th (rank 9799) 691.
