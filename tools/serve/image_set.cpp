@@ -7,28 +7,22 @@
 
 namespace vemo_serve {
 
-ReaderPool::ReaderPool(const std::string& path, int count) {
-  for (int i = 0; i < count; ++i) {
-    auto reader = std::make_unique<vemo_host::Reader>();
-    vemo_host::OpenImage(*reader, path);
-    size_ = {reader->width(), reader->height()};
-    free_.push_back(reader.get());
-    readers_.push_back(std::move(reader));
-  }
+ReaderPool::ReaderPool(const std::string& path, int count) : free_(count) {
+  vemo_host::OpenImage(reader_, path);
+  size_ = {reader_.width(), reader_.height()};
 }
 
 ReaderPool::Lease ReaderPool::Acquire() {
   std::unique_lock lock(mutex_);
-  returned_.wait(lock, [this] { return !free_.empty(); });
-  vemo_host::Reader* reader = free_.back();
-  free_.pop_back();
-  return Lease(*this, reader);
+  returned_.wait(lock, [this] { return free_ > 0; });
+  --free_;
+  return Lease(*this);
 }
 
-void ReaderPool::Return(vemo_host::Reader* reader) {
+void ReaderPool::Return() {
   {
     const std::lock_guard lock(mutex_);
-    free_.push_back(reader);
+    ++free_;
   }
   returned_.notify_one();
 }

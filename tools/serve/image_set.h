@@ -1,6 +1,6 @@
-// The images a server or a tile writer works on, each opened once per reader of its pool. An
-// image is addressed only by its index or its name (the file's stem): a URL is matched against
-// these, never handed to the file system.
+// The images a server or a tile writer works on, each opened once. An image is addressed only by
+// its index or its name (the file's stem): a URL is matched against these, never handed to the
+// file system.
 #pragma once
 
 #include "host.h"
@@ -14,37 +14,39 @@
 
 namespace vemo_serve {
 
-// Reader handles on one image, lent out one caller at a time: a lease bounds how many views of
-// the image are being decoded and encoded at once, and so the memory they take.
+// One reader handle on an image, shared by every thread that draws from it (the library lets
+// any number of calls use one handle at once), so all of them share its decoded tiles; a lease
+// bounds how many views of the image are being decoded and encoded at once, and so the memory
+// they take.
 class ReaderPool {
  public:
-  // Opens `path` in `count` readers; std::runtime_error with the reason when it does not open.
+  // Opens `path` for up to `count` views at once; std::runtime_error with the reason when it
+  // does not open.
   ReaderPool(const std::string& path, int count);
   ReaderPool(const ReaderPool&) = delete;
   ReaderPool& operator=(const ReaderPool&) = delete;
 
   class Lease {
    public:
-    Lease(ReaderPool& pool, vemo_host::Reader* reader) : pool_(pool), reader_(reader) {}
-    ~Lease() { pool_.Return(reader_); }
+    explicit Lease(ReaderPool& pool) : pool_(pool) {}
+    ~Lease() { pool_.Return(); }
     Lease(const Lease&) = delete;
     Lease& operator=(const Lease&) = delete;
-    ReaderHandle handle() const { return reader_->handle(); }
+    ReaderHandle handle() const { return pool_.reader_.handle(); }
 
    private:
     ReaderPool& pool_;
-    vemo_host::Reader* reader_;
   };
-  // Waits for a free reader.
+  // Waits until fewer than `count` views are under way.
   Lease Acquire();
 
   Size size() const { return size_; }
 
  private:
-  void Return(vemo_host::Reader* reader);
+  void Return();
 
-  std::vector<std::unique_ptr<vemo_host::Reader>> readers_;
-  std::vector<vemo_host::Reader*> free_;
+  vemo_host::Reader reader_;
+  int free_;
   std::mutex mutex_;
   std::condition_variable returned_;
   Size size_{};
