@@ -51,11 +51,12 @@ void DecodeScene(IImageSource* source, const ImageDescription& description, bool
   ReleaseDecodeBuffer(&request);
 }
 
-// Images above this many pixels are opened and described but not decoded: a few hundred bytes
-// can declare a flat image of many megapixels, and a codec that decodes all of it (a multi-scan
-// JPEG's coefficient buffer holds the whole image) measures the codec's speed, not the
-// component's handling. Those above a quarter of it get scenes at their near corner only.
-constexpr double kMaxDecodedPixels = 16.0 * 1024 * 1024;
+// Images above this many pixels are opened and described but not decoded, and those above a
+// quarter of it get scenes at their near corner only: a few hundred bytes can declare a flat
+// image of many megapixels, and decoding it (a multi-scan JPEG's coefficient buffer holds the
+// whole image, OpenJPEG sets up every code-block of a tile) measures the codec's speed rather
+// than the component's handling, at a few executions a second.
+constexpr double kMaxDecodedPixels = 1024.0 * 1024;
 
 // The whole image fitted to one scene, windows at full size and at 1:4 across its middle and
 // its far corner, one enlarged, and a native-sample read of the fitted scene; for a large image,
@@ -83,6 +84,9 @@ void StartImageFileFuzzing() {
   // One decoding thread beside the caller: the pool's hand-offs are fuzzed, and a run of many
   // jobs does not start a pool per core in each.
   setenv("VEMO_THREADS", "2", 0);
+  // A tile cache well under the 2 GB limit on resident memory, so that what the limit catches is
+  // one input's allocations, not the cache filling up over many.
+  setenv("VEMO_CACHE_MB", "64", 0);
   if (FAILED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)) ||
       FAILED(CoCreateInstance(CLSID_ImageOpener, nullptr, CLSCTX_INPROC_SERVER, IID_IImageOpener,
                               reinterpret_cast<void**>(&opener)))) {

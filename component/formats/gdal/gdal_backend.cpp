@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cmath>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -106,6 +108,22 @@ bool DescribeRaster(GDALDatasetH dataset, RasterInfo* info, GdalColours* colours
                   bytes / (1024 * 1024));
     }
     info->blocks.push_back({width, height});
+  }
+  return true;
+}
+
+// A JPEG codes each 8 x 8 block of its first component in at least one bit, in any mode. A file
+// too small for that does not hold the image its header declares, and reading it would still
+// run the decoder over every block: a few hundred bytes declaring 20000 x 30000 pixels keep the
+// open (which reads each level's last block) busy for seconds.
+bool JpegHoldsItsBlocks(GDALDatasetH dataset, const char* path, const RasterInfo& info) {
+  GDALDriverH driver = GDALGetDatasetDriver(dataset);
+  if (driver == nullptr || std::string(GDALGetDriverShortName(driver)) != "JPEG") return true;
+  std::error_code error;
+  const auto bytes = static_cast<double>(std::filesystem::file_size(path, error));
+  const LevelSize size = info.levels.at(0);
+  if (!error && bytes * 8 < std::ceil(size.width / 8.0) * std::ceil(size.height / 8.0)) {
+    return Fail("a JPEG of %.0f bytes cannot hold the %d x %d pixels it declares", bytes, size.width, size.height);
   }
   return true;
 }
@@ -257,7 +275,8 @@ std::unique_ptr<RasterBackend> OpenGdalBackend(const char* path) {
   if (dataset == nullptr) return nullptr;
   RasterInfo info;
   GdalColours colours;
-  if (!CheckNotOnlyAContainer(dataset) || !DescribeRaster(dataset, &info, &colours)) {
+  if (!CheckNotOnlyAContainer(dataset) || !DescribeRaster(dataset, &info, &colours) ||
+      !JpegHoldsItsBlocks(dataset, path, info)) {
     GDALClose(dataset);
     return nullptr;
   }

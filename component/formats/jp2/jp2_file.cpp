@@ -159,11 +159,8 @@ std::unique_ptr<Jp2File> OpenJp2File(const char* path, bool* damaged) {
   }
   {
     Jp2Session session;
-    if (!session.Start(NewFileStream(file->fd, file->size), file->layout.format, 1)) {
-      component::AddContext("JPEG 2000 header");
-      return nullptr;
-    }
-    if (!TilesWithinBound(session, file->size)) {
+    if (!session.Start(NewFileStream(file->fd, file->size), file->layout.format, 1) ||
+        !TilesWithinBound(session, file->size)) {
       if (damaged != nullptr) *damaged = true;
       component::AddContext("JPEG 2000 header");
       return nullptr;

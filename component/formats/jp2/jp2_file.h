@@ -39,9 +39,9 @@ struct Jp2File {
 // Opens a .jp2 or .j2k file that this decoder serves: unsigned components of one precision up to
 // 16 bits at full sampling, and no palette. Its coarsest resolution is decoded once as a probe.
 // Null for anything else, a damaged file included; OpenJPEG reports nothing. *damaged, when
-// given, tells that no reader over OpenJPEG is to have the file: its tiles declare more
-// code-blocks than a decode may set up, or OpenJPEG read the header but failed on the data of
-// the coarsest resolution (over a laxer stream than this one it may abort the process instead).
+// given, tells that no reader over OpenJPEG is to have the file: OpenJPEG cannot read its header,
+// its tiles declare more than the file holds or a decode may set up, or OpenJPEG fails on the
+// data of the coarsest resolution (over a laxer stream than this one it may abort the process).
 std::unique_ptr<Jp2File> OpenJp2File(const char* path, bool* damaged = nullptr);
 
 // Bytes of one decoded sample: 1 up to 8 bits, else 2.

@@ -7,6 +7,8 @@
 #include "scene/tiled_backend.h"
 #include "scene/tiles/shared_cache.h"
 
+#include <cstring>
+
 namespace vemo::component {
 namespace {
 
@@ -16,6 +18,13 @@ std::unique_ptr<RasterBackend> OpenJp2(OpenContext& context) {
     return nullptr;
   }
   if (jp2::SniffFormat(context.head, context.headBytes) == OPJ_CODEC_UNKNOWN) {
+    // GDAL's driver takes a file for JPEG 2000 on the signature box's type alone and hands
+    // OpenJPEG whatever follows, over its lax stream: a damaged signature box is kept from it.
+    if (context.headBytes >= 8 && std::memcmp(context.head + 4, "jP  ", 4) == 0) {
+      context.refused = true;
+      Fail("the JPEG 2000 signature box is damaged");
+      return nullptr;
+    }
     Fail("not a JPEG 2000 file");
     return nullptr;
   }

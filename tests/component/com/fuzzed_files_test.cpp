@@ -17,6 +17,11 @@ TEST(FuzzedFiles, DamagedFilesFailToOpenWithoutAbortingTheHost) {
       // bytes after the box: OpenJPEG fails on it directly, and read through GDAL's stream it
       // asserts and aborts.
       "codec-assertion.jp2",
+      // A JP2 without an image header box, whose codestream GDAL's driver hands OpenJPEG over
+      // that stream all the same, with the same end.
+      "codec-assertion-no-ihdr.jp2",
+      // A damaged signature box: GDAL's driver still takes the file for JPEG 2000.
+      "codec-assertion-bad-signature.jp2",
   };
   for (const char* name : cases) {
     HRESULT hr = S_OK;

@@ -1,6 +1,8 @@
 // A header may declare blocks far larger than its image or its data, and GDAL allocates a whole
 // block to read any pixel of it: such files are declined at open instead.
 #include "component_module.h"
+#include "j2k_writer.h"
+#include "test_images.h"
 
 #include <gtest/gtest.h>
 
@@ -10,12 +12,20 @@ namespace vemo::test {
 namespace {
 
 TEST(GdalBlocks, BlocksBeyondTheBoundAreDeclined) {
-  // A JP2 that OpenJPEG's direct path cannot read (no image header box) and GDAL can: a 100 x 80
-  // image in one tile of 100 x 16777296 pixels, 1600 MiB.
-  HRESULT hr = S_OK;
-  IImageSource* source = OpenImage((std::string(VEMO_GDAL_TEST_DATA) + "/huge-block.jp2").c_str(), &hr);
+  TempDir dir;
+  // Signed samples, which only GDAL reads: a 100 x 80 image in one nominal tile of 100 x 16777296
+  // pixels, a block of 1600 MiB.
+  std::vector<uint8_t> codestream = jp2::test::WriteJ2k({.width = 100, .height = 80, .signedSamples = true});
+  const std::string plain = dir.File("signed.j2k"), tall = dir.File("signed_tall_tile.j2k");
+  jp2::test::WriteFile(plain, codestream);
+  jp2::test::SetTileSize(&codestream, 100, 16777296);
+  jp2::test::WriteFile(tall, codestream);
+  HRESULT hr = E_FAIL;
+  Ref<IImageSource> source(OpenImage(plain.c_str(), &hr));
+  EXPECT_EQ(hr, S_OK);
+  IImageSource* declined = OpenImage(tall.c_str(), &hr);
   EXPECT_EQ(hr, HRESULT_FROM_WIN32(ERROR_BAD_FORMAT));
-  EXPECT_EQ(source, nullptr);
+  EXPECT_EQ(declined, nullptr);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <utility>
 
 namespace vemo::jp2::test {
 namespace {
@@ -47,6 +48,7 @@ std::vector<uint8_t> WriteJ2k(const J2kRecipe& r) {
     p.x0 = static_cast<OPJ_UINT32>(r.originX);
     p.y0 = static_cast<OPJ_UINT32>(r.originY);
     p.prec = 8;
+    p.sgnd = r.signedSamples ? 1 : 0;
   }
   opj_image_t* image = opj_image_create(static_cast<OPJ_UINT32>(r.components), parts.data(),
                                         r.components == 3 ? OPJ_CLRSPC_SRGB : OPJ_CLRSPC_GRAY);
@@ -56,7 +58,9 @@ std::vector<uint8_t> WriteJ2k(const J2kRecipe& r) {
   image->y1 = static_cast<OPJ_UINT32>(r.originY + r.height);
   for (int32_t c = 0; c < r.components; ++c) {
     for (int32_t y = 0; y < r.height; ++y) {
-      for (int32_t x = 0; x < r.width; ++x) image->comps[c].data[y * r.width + x] = SampleOf(x, y, c);
+      for (int32_t x = 0; x < r.width; ++x) {
+        image->comps[c].data[y * r.width + x] = r.signedSamples ? SampleOf(x, y, c) % 128 : SampleOf(x, y, c);
+      }
     }
   }
   opj_cparameters_t parameters;
@@ -145,6 +149,13 @@ void SetDecompositionLevels(std::vector<uint8_t>* codestream, uint8_t levels) {
     }
     if (marker == 0xFF90) return;  // the first tile-part: no COD in the main header
     at += 2 + (c[at + 2] << 8 | c[at + 3]);
+  }
+}
+
+void SetTileSize(std::vector<uint8_t>* codestream, uint32_t width, uint32_t height) {
+  // SOC, then SIZ: marker, length, Rsiz, Xsiz, Ysiz, XOsiz, YOsiz, XTsiz, YTsiz.
+  for (const auto& [at, v] : {std::pair<std::size_t, uint32_t>{24, width}, {28, height}}) {
+    for (int i = 0; i < 4; ++i) codestream->at(at + i) = static_cast<uint8_t>(v >> (24 - 8 * i));
   }
 }
 

@@ -12,6 +12,7 @@ struct J2kRecipe {
   int32_t width = 0, height = 0;
   int32_t originX = 0, originY = 0;  // the image area's near corner on the reference grid
   int32_t components = 1;            // 8-bit each
+  bool signedSamples = false;        // samples then (x * 7 + y * 13 + component * 50) % 128
   int32_t tileSize = 0;              // 0: one tile
   int32_t resolutions = 1;
 };
@@ -28,6 +29,9 @@ std::vector<uint8_t> WriteEmptyJ2k(int32_t width, int32_t height, int32_t tileSi
 
 // Sets the decomposition level count of the main header's COD segment.
 void SetDecompositionLevels(std::vector<uint8_t>* codestream, uint8_t levels);
+// Sets the nominal tile size of the SIZ segment; a tile larger than the image still holds the
+// same pixels, so an untiled codestream decodes as before.
+void SetTileSize(std::vector<uint8_t>* codestream, uint32_t width, uint32_t height);
 
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
 
