@@ -1,6 +1,7 @@
 #include "encode.h"
 
-#include <png.h>
+#include "png_bytes.h"
+
 #include <turbojpeg.h>
 
 #include <cstring>
@@ -46,26 +47,7 @@ std::string EncodeJpeg(const PixelView& pixels, int quality) {
 }
 
 std::string EncodePng(const PixelView& pixels) {
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(pixels.width);
-  image.height = static_cast<png_uint_32>(pixels.height);
-  image.format = PNG_FORMAT_BGR;
-  // libpng counts the stride in components (bytes here); negative means bottom-up.
-  const auto stride = static_cast<png_int_32>(pixels.pitch);
-  png_alloc_size_t size = 0;
-  std::string out;
-  bool ok = png_image_write_to_memory(&image, nullptr, &size, 0, LowestRow(pixels), stride, nullptr) != 0;
-  if (ok) {
-    out.resize(size);
-    ok = png_image_write_to_memory(&image, out.data(), &size, 0, LowestRow(pixels), stride, nullptr) != 0;
-    out.resize(size);
-  }
-  const std::string message = image.message;
-  png_image_free(&image);
-  if (!ok) throw std::runtime_error("PNG encoder: " + message);
-  return out;
+  return vemo_host::EncodePng(pixels.top, pixels.width, pixels.height, pixels.pitch);
 }
 
 std::string Encode(const PixelView& pixels, TileFormat format, int quality) {

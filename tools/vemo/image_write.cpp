@@ -1,9 +1,10 @@
 #include "image_write.h"
 
+#include "png_bytes.h"
+
 #include "args.h"
 #include "image_encoders.h"
 
-#include <png.h>
 
 #include <algorithm>
 #include <cctype>
@@ -73,19 +74,14 @@ void WriteBmp(const PictureView& picture, std::FILE* file, const std::string& na
 }  // namespace
 
 void WritePng(const PictureView& picture, std::FILE* file, const std::string& name) {
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(picture.width);
-  image.height = static_cast<png_uint_32>(picture.height);
-  image.format = PNG_FORMAT_BGR;
-  // A negative stride tells libpng that the first row in memory is the picture's bottom row.
-  const auto stride = static_cast<png_int_32>(picture.stride);
-  const bool ok = png_image_write_to_stdio(&image, file, 0, picture.first, picture.bottomUp ? -stride : stride,
-                                           nullptr) != 0;
-  const std::string message = image.message;
-  png_image_free(&image);
-  if (!ok) throw RunError("cannot write " + name + ": " + message);
+  std::string bytes;
+  try {
+    bytes = vemo_host::EncodePng(picture.Row(0), picture.width, picture.height,
+                                 picture.bottomUp ? -picture.stride : picture.stride);
+  } catch (const std::runtime_error& e) {
+    throw RunError("cannot write " + name + ": " + e.what());
+  }
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) throw RunError("cannot write " + name);
 }
 
 ImageFormat FormatOf(const std::filesystem::path& path) {

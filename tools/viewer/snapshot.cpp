@@ -1,11 +1,11 @@
 #include "snapshot.h"
 
 #include "frame.h"
+#include "png_bytes.h"
 
 #include <SDL.h>
-#include <png.h>
 
-#include <cstring>
+#include <cstdio>
 #include <memory>
 #include <stdexcept>
 
@@ -15,18 +15,13 @@ namespace {
 
 using Surface = std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)>;
 
-// 8-bit samples: libpng's row stride in components is the surface's pitch in bytes.
 void SavePng(const SDL_Surface& frame, const std::string& path) {
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(frame.w);
-  image.height = static_cast<png_uint_32>(frame.h);
-  image.format = PNG_FORMAT_BGR;
-  const bool ok = png_image_write_to_file(&image, path.c_str(), 0, frame.pixels, frame.pitch, nullptr) != 0;
-  const std::string message = image.message;
-  png_image_free(&image);
-  if (!ok) throw std::runtime_error("cannot write " + path + ": " + message);
+  const std::string bytes =
+      vemo_host::EncodePng(static_cast<const uint8_t*>(frame.pixels), frame.w, frame.h, frame.pitch);
+  const std::unique_ptr<std::FILE, decltype(&std::fclose)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
+  if (!file || std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) {
+    throw std::runtime_error("cannot write " + path);
+  }
 }
 
 }  // namespace
