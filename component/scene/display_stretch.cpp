@@ -1,9 +1,13 @@
 #include "scene/display_stretch.h"
 
+#include "core/read_damage.h"
+#include "core/reason.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <string>
 #include <vector>
 
 namespace vemo::component {
@@ -35,11 +39,21 @@ std::optional<DisplayStretch> DisplayStretch::Measure(RasterBackend& backend) {
   read.bandSpacing = sizeof(float);
   read.pixelSpacing = read.bandSpacing * info.bandCount;
   read.lineSpacing = read.pixelSpacing * read.outWidth;
+  // Parts that do not decode are zeros here: then zeros are left out of the range, which moves
+  // it only where 0 was its end, and 0 still shows as black.
+  ReadDamage damage;
+  read.damage = &damage;
   if (!backend.ReadWindow(read)) return std::nullopt;
+  if (damage.AllLost()) {
+    const std::string summary = damage.Summary("the sample of the image");
+    Fail("%s", summary.c_str());
+    return std::nullopt;
+  }
+  const bool zerosUnsure = damage.DamagedParts() > 0;
   double low = std::numeric_limits<double>::infinity();
   double high = -low;
   for (float v : samples) {
-    if (std::isnan(v)) continue;
+    if (std::isnan(v) || (zerosUnsure && v == 0)) continue;
     low = std::min(low, static_cast<double>(v));
     high = std::max(high, static_cast<double>(v));
   }

@@ -17,7 +17,9 @@ class DisplayStretch {
   DisplayStretch() = default;
   DisplayStretch(double low, double high);
 
-  // Samples the image through the backend; nothing when it cannot be read.
+  // Samples the image through the backend; nothing when it cannot be read (no part of the
+  // sample decodes). When some part does not decode, its zeros are not told from real ones, and
+  // zeros are left out of the range.
   static std::optional<DisplayStretch> Measure(RasterBackend& backend);
 
   uint8_t Apply(float v) const;

@@ -98,6 +98,10 @@ int RunRender(int argc, char** argv, int first) {
                    (reason.empty() ? "the decoding component failed" : reason));
   }
 
+  // Parts of the view whose data did not decode show the background: the component says which.
+  const std::string damage = vemo_host::ComponentReason();
+  if (!damage.empty()) std::fprintf(stderr, "vemo: warning: %s: %s\n", o.file.c_str(), damage.c_str());
+
   OutputFile out(o.output);
   WriteImage(bitmap, static_cast<int>(size.scaledWidth), static_cast<int>(size.scaledHeight), format, out.temp());
   out.Commit();

@@ -6,7 +6,8 @@
 namespace vemo::component {
 
 // Declines what OpenJPEG does not decode as is (palettes, YCC, subsampled or signed components,
-// damaged data), which then goes to GDAL's own JPEG 2000 driver.
+// a file whose probe tile does not decode), which then goes to GDAL's own JPEG 2000 driver. A
+// file with a damaged or missing tile that passes the probe is opened: that tile fails alone.
 extern const FormatEntry kJp2Format;
 
 }  // namespace vemo::component
