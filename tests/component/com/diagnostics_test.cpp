@@ -112,11 +112,12 @@ TEST_F(DiagnosticsTest, AFailureNamesItsCause) {
   EXPECT_EQ(source->Decode(&elsewhere.q, 2, 0), S_OK);
   EXPECT_EQ(Ask().reason, "");
 
-  // A file in which no block reads any more is refused, with GDAL's message.
-  std::vector<uint8_t> bytes = ReadBytes(dir_->File("image.jp2"));
+  // A file in which no block reads any more is refused, with GDAL's message: the small PNG cut in
+  // half, which GDAL decodes whole or not at all.
+  std::vector<uint8_t> bytes = ReadBytes(dir_->File("image.png"));
   bytes.resize(bytes.size() / 2);
-  WriteBytes(dir_->File("cut.jp2"), bytes);
-  Ref<IImageSource> cut(OpenImage(dir_->File("cut.jp2").c_str(), &hr));
+  WriteBytes(dir_->File("cut.png"), bytes);
+  Ref<IImageSource> cutPng(OpenImage(dir_->File("cut.png").c_str(), &hr));
   EXPECT_LT(hr, 0);
   reason = Ask().reason;
   EXPECT_EQ(reason.rfind("no block of the image reads (first and last blocks of each level, 16 more of level 0): "
@@ -124,8 +125,16 @@ TEST_F(DiagnosticsTest, AFailureNamesItsCause) {
                          0),
             0u)
       << reason;
-  EXPECT_NE(Ask().report.find("jp2: declined: the file holds no whole codestream tile"), std::string::npos)
-      << Ask().report;
+  // A JPEG 2000 cut inside its only tile is refused by the jp2 entry itself: GDAL's driver, over
+  // OpenJPEG, would run past the end of the codestream.
+  bytes = ReadBytes(dir_->File("image.jp2"));
+  bytes.resize(bytes.size() / 2);
+  WriteBytes(dir_->File("cut.jp2"), bytes);
+  Ref<IImageSource> cutJp2(OpenImage(dir_->File("cut.jp2").c_str(), &hr));
+  EXPECT_LT(hr, 0);
+  const Diagnostics d = Ask();
+  EXPECT_EQ(d.reason, "the file holds no whole codestream tile");
+  EXPECT_EQ(d.report, "jp2: declined: the file holds no whole codestream tile\n");
 }
 
 TEST_F(DiagnosticsTest, ReasonsAreKeptPerThread) {
