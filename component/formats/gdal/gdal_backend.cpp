@@ -129,6 +129,11 @@ std::string GdalMessage() {
   return message != nullptr && message[0] != '\0' ? std::string("GDAL: ") + message : "GDAL gave no message";
 }
 
+// The blocks of `block` pixels that cover `size` pixels.
+int32_t BlocksAlong(int32_t size, int32_t block) {
+  return static_cast<int32_t>((int64_t{size} + block - 1) / block);
+}
+
 // Whether block (column, row) of a level of band 1 reads: its first 256 x 256 pixels at most,
 // which decode the whole block.
 bool BlockReads(GDALRasterBandH band, LevelSize size, LevelSize block, int32_t column, int32_t row) {
@@ -156,8 +161,7 @@ bool KeepReadableLevels(GDALDatasetH dataset, RasterInfo* info, std::vector<int>
   for (size_t level = 0; level < info->levels.size(); ++level) {
     const LevelSize size = info->levels[level], block = info->blocks[level];
     GDALRasterBandH band = LevelBand(dataset, 0, (*overviewOf)[level]);
-    const int32_t across = (size.width + block.width - 1) / block.width;
-    const int32_t down = (size.height + block.height - 1) / block.height;
+    const int32_t across = BlocksAlong(size.width, block.width), down = BlocksAlong(size.height, block.height);
     const bool reads = BlockReads(band, size, block, 0, 0) ||
                        ((across > 1 || down > 1) && BlockReads(band, size, block, across - 1, down - 1));
     if (!reads && failure.empty()) failure = "level " + std::to_string(level) + ": " + GdalMessage();
@@ -174,8 +178,7 @@ bool KeepReadableLevels(GDALDatasetH dataset, RasterInfo* info, std::vector<int>
   if (!anyReads) {
     const LevelSize size = info->levels[0], block = info->blocks[0];
     GDALRasterBandH band = LevelBand(dataset, 0, -1);
-    const int32_t across = (size.width + block.width - 1) / block.width;
-    const int32_t down = (size.height + block.height - 1) / block.height;
+    const int32_t across = BlocksAlong(size.width, block.width), down = BlocksAlong(size.height, block.height);
     for (int32_t k = 1; k <= 16 && !anyReads; ++k) {
       // A 4 x 4 lattice of blocks inside level 0, away from its corners.
       const int32_t column = static_cast<int32_t>((int64_t{across} * (2 * ((k - 1) % 4) + 1)) / 8);

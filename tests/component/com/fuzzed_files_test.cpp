@@ -34,5 +34,20 @@ TEST(FuzzedFiles, DamagedFilesFailToOpenWithoutAbortingTheHost) {
   }
 }
 
+// A BMP of 20 x 2147483647 pixels in 743 bytes: opening counts and probes its blocks without an
+// overflow (found by UBSan), and a view of it returns with its buffer's guards whole.
+TEST(FuzzedFiles, AHugeDeclaredImageOpensAndViewsWithinBounds) {
+  HRESULT hr = E_FAIL;
+  Ref<IImageSource> source(OpenImage(Fixture("huge-height.bmp").c_str(), &hr));
+  ASSERT_EQ(hr, S_OK);
+  ImageDescription description{};
+  ASSERT_EQ(source->GetDescription(&description), S_OK);
+  EXPECT_EQ(description.height, 2147483647);
+  TestRequest request(0, 0, 16, 16, 1.0, {2, 1, 0});
+  const HRESULT decoded = source->Decode(&request.q, 2, 0);
+  EXPECT_TRUE(decoded == S_OK || decoded == E_FAIL) << decoded;
+  EXPECT_TRUE(request.GuardsIntact());
+}
+
 }  // namespace
 }  // namespace vemo::test
