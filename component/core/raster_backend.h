@@ -13,6 +13,8 @@ class WorkPool;
 
 namespace vemo::component {
 
+class ReadDamage;
+
 enum class SampleFormat { UInt8, UInt16, Int16, Float32 };
 
 enum class Resampling { Nearest, Average, Bilinear };
@@ -51,6 +53,10 @@ struct RasterInfo {
 // rows likewise: the window is that footprint clipped to the level, and every output pixel's
 // centre lies inside the level. Output sample (column c, row r, band i) goes to
 // data + r * lineSpacing + c * pixelSpacing + i * bandSpacing.
+//
+// With `damage` set, a part of the window (a tile, a block of the file) whose data does not
+// decode is left as background, 0 in every sample, and noted there with the reason; the rest is
+// drawn and the read succeeds. Without it, such a part fails the whole read.
 struct WindowRead {
   int32_t level = 0;
   double x = 0, y = 0, width = 0, height = 0;
@@ -69,13 +75,15 @@ struct WindowRead {
   // elsewhere, as a blend before the stretch would shift their colours). Other reads give the
   // file's values.
   bool shown = false;
+  ReadDamage* damage = nullptr;
 };
 
 class RasterBackend {
  public:
   virtual ~RasterBackend() = default;
   virtual const RasterInfo& Info() const = 0;
-  // Safe to call from several threads at once. False when the data cannot be read.
+  // Safe to call from several threads at once. False when the data cannot be read (with
+  // `damage` set: when the read itself fails, out of memory say, not a part of its data).
   virtual bool ReadWindow(const WindowRead& read) = 0;
   // Readies the backend for reads from every thread of `pool` at once where that costs something
   // per thread, so that a first view does not pay it. Called once, after opening.

@@ -1,5 +1,6 @@
 #include "scene/display_stretch.h"
 
+#include "core/read_damage.h"
 #include "core/reason.h"
 #include "scene/pool/work_pool.h"
 
@@ -8,13 +9,16 @@
 #include <cmath>
 #include <new>
 #include <numeric>
+#include <string>
 #include <vector>
 
 namespace vemo::component {
 namespace {
 
 // Appends the finite samples of a Float32 display read of every band, `out` pixels a side
-// covering [x, x + width) x [y, y + height) of the level.
+// covering [x, x + width) x [y, y + height) of the level. Parts that do not decode are zeros
+// here: then zeros are left out, which moves the range only where 0 was its end, and 0 still
+// shows as black. False when no part of the window decodes.
 bool ReadSample(RasterBackend& backend, int32_t level, double x, double y, double width, double height,
                 int32_t outWidth, int32_t outHeight, std::vector<float>* valid) {
   const int32_t bandCount = backend.Info().bandCount;
@@ -39,9 +43,13 @@ bool ReadSample(RasterBackend& backend, int32_t level, double x, double y, doubl
   read.bandSpacing = sizeof(float);
   read.pixelSpacing = read.bandSpacing * bandCount;
   read.lineSpacing = read.pixelSpacing * outWidth;
+  ReadDamage damage;
+  read.damage = &damage;
   if (!backend.ReadWindow(read)) return false;
+  if (damage.AllLost()) return Fail("%s", damage.Summary("the sample of the image").c_str());
+  const bool zerosUnsure = damage.DamagedParts() > 0;
   for (float v : samples) {
-    if (std::isfinite(v)) valid->push_back(v);
+    if (std::isfinite(v) && !(zerosUnsure && v == 0)) valid->push_back(v);
   }
   return true;
 }

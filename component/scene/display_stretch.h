@@ -24,7 +24,8 @@ class DisplayStretch {
   // are wide strips), read at once on the worker pool, a window not started within 90 ms left
   // out, so that a file with no reduced levels opens about as fast as one with them. When
   // the percentiles meet, the lowest and highest valid samples are used; with no valid sample,
-  // 0 to 255. Nothing when the image cannot be read.
+  // 0 to 255. Nothing when no part of the sample decodes; when some part does not, its zeros are
+  // not told from real ones, and zeros are left out of the range.
   static std::optional<DisplayStretch> Measure(RasterBackend& backend);
 
   uint8_t Apply(float v) const;

@@ -1,5 +1,6 @@
 #include "formats/gdal/gdal_tiles.h"
 
+#include "core/read_damage.h"
 #include "core/reason.h"
 #include "formats/gdal/gdal_library.h"
 
@@ -75,13 +76,23 @@ class GdalTiles final : public TileSource {
     read.bandSpacing = sampleBytes;
     read.pixelSpacing = std::ptrdiff_t{bandCount} * sampleBytes;
     read.lineSpacing = tile->RowBytes();
+    // A tile may hold several of the file's blocks: those that do not decode are background in
+    // it, and such a tile is shown but not kept (Tile::partial).
+    ReadDamage damage;
+    read.damage = &damage;
     // Tiles decode on the pool's threads, which have no error handler of their own.
     QuietGdalErrors quiet;
     bool ok = false;
     try {
       ok = gdal_->ReadWindow(read);
+      if (ok && damage.AllLost()) ok = Fail("%s", damage.FirstReason().c_str());
+      if (ok && damage.DamagedParts() > 0) {
+        tile->partial = true;
+        Fail("%s", damage.Summary("the tile").c_str());
+        AddContext("tile %d,%d of level %d", column, row, level);
+      }
     } catch (...) {
-      Fail("out of memory");
+      ok = Fail("out of memory");
     }
     if (!ok) return nullptr;
     return tile;

@@ -19,8 +19,9 @@ uint64_t BigEndian(const unsigned char* p, int bytes) {
 }
 
 // The .jp2 file's bytes before its codestream box's contents, with that box's header rewritten
-// as reaching the end of the file; *start gets where the codestream begins.
-bool JP2Boxes(int fd, uint64_t size, std::vector<unsigned char>* head, uint64_t* start) {
+// as reaching the end of the file; *start gets where the codestream begins, *end where its box
+// ends.
+bool JP2Boxes(int fd, uint64_t size, std::vector<unsigned char>* head, uint64_t* start, uint64_t* end) {
   uint64_t offset = 0;
   for (int boxes = 0; boxes < 1000 && offset + 8 <= size; ++boxes) {
     unsigned char header[16];
@@ -38,6 +39,7 @@ bool JP2Boxes(int fd, uint64_t size, std::vector<unsigned char>* head, uint64_t*
       const unsigned char box[8] = {0, 0, 0, 0, 'j', 'p', '2', 'c'};
       head->insert(head->end(), box, box + 8);
       *start = offset + headerBytes;
+      *end = length == 0 || length > size - offset ? size : offset + length;
       return true;
     }
     if (length == 0 || length < headerBytes || length > size - offset) return false;
@@ -50,8 +52,8 @@ bool JP2Boxes(int fd, uint64_t size, std::vector<unsigned char>* head, uint64_t*
 
 std::unique_ptr<Jp2Index> IndexCodestream(int fd, uint64_t size, OPJ_CODEC_FORMAT format, int32_t tileCount) {
   auto index = std::make_unique<Jp2Index>();
-  uint64_t offset = 0;
-  if (format == OPJ_CODEC_JP2 && !JP2Boxes(fd, size, &index->head, &offset)) return nullptr;
+  uint64_t offset = 0, end = size;
+  if (format == OPJ_CODEC_JP2 && !JP2Boxes(fd, size, &index->head, &offset, &end)) return nullptr;
   unsigned char marker[12];
   if (!component::ReadExactly(fd, offset, marker, 2) || BigEndian(marker, 2) != kSoc) return nullptr;
   index->head.insert(index->head.end(), marker, marker + 2);
@@ -70,20 +72,54 @@ std::unique_ptr<Jp2Index> IndexCodestream(int fd, uint64_t size, OPJ_CODEC_FORMA
     }
     offset += 2 + length;
   }
-  index->tileParts.resize(static_cast<std::size_t>(tileCount));
-  // Tile-parts, each SOT Lsot Isot Psot TPsot TNsot, until the end marker.
+  const auto tiles = static_cast<std::size_t>(tileCount);
+  index->tileParts.resize(tiles);
+  std::vector<uint64_t> partsStated(tiles, 0);   // TNsot: 0 when the codestream does not say
+  // Tile-parts, each SOT Lsot Isot Psot TPsot TNsot, until the end marker or the end of the
+  // codestream's box or file.
   for (;;) {
+    if (offset + 2 > end) {
+      index->truncated = true;
+      break;
+    }
     if (!component::ReadExactly(fd, offset, marker, 2)) return nullptr;
     const auto code = static_cast<uint16_t>(BigEndian(marker, 2));
     if (code == kEoc) break;
+    if (code == kSot && offset + 12 > end) {
+      index->truncated = true;
+      break;
+    }
     if (code != kSot || !component::ReadExactly(fd, offset, marker, 12) || BigEndian(marker + 2, 2) != 10) return nullptr;
     const uint64_t tile = BigEndian(marker + 4, 2);
     const uint64_t length = BigEndian(marker + 6, 4);
-    if (tile >= index->tileParts.size() || length < 14 || offset + length > size) return nullptr;
+    if (tile >= tiles || length < 14) return nullptr;
+    if (length > end - offset) {
+      // The codestream (the file, or its box) ends inside this tile-part: the tile is cut, and
+      // those after it are missing.
+      index->truncated = true;
+      partsStated[tile] = UINT64_MAX;
+      break;
+    }
     index->tileParts[tile].push_back({offset, length});
+    if (marker[11] != 0) partsStated[tile] = marker[11];
     offset += length;
   }
+  // In a codestream that ends where it should, OpenJPEG judges each tile itself.
+  index->whole.assign(tiles, true);
+  for (std::size_t t = 0; index->truncated && t < tiles; ++t) {
+    const std::size_t parts = index->tileParts[t].size();
+    index->whole[t] = parts > 0 && (partsStated[t] == 0 || partsStated[t] == parts);
+  }
   return index;
+}
+
+bool CodestreamEndsInItsBox(int fd, uint64_t size) {
+  std::vector<unsigned char> head;
+  uint64_t start = 0, end = 0;
+  if (!JP2Boxes(fd, size, &head, &start, &end)) return false;
+  if (end == size) return true;
+  unsigned char marker[2];
+  return end >= start + 2 && component::ReadExactly(fd, end - 2, marker, 2) && BigEndian(marker, 2) == kEoc;
 }
 
 namespace {

@@ -334,6 +334,26 @@ TEST_F(VemoCli, TraceTellsWhichFormatTookTheFile) {
       << traced.output;
 }
 
+// A view of a file cut short is drawn, with a warning that names what did not decode; VEMO_TRACE=1
+// traces it too.
+TEST_F(VemoCli, RenderWarnsOfPartsThatDidNotDecode) {
+  std::ifstream in(Path("sample.tif"), std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::ofstream(Path("cut.tif"), std::ios::binary) << bytes.substr(0, bytes.size() * 6 / 10);
+  const std::string render = "render " + Path("cut.tif") + " --level 1 -o " + Path("cut.png");
+  const Result r = Vemo(render);
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_NE(r.output.find("vemo: warning: " + Path("cut.tif") + ": "), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find(" of the view did not decode and show the background: TIFF tile "), std::string::npos)
+      << r.output;
+  EXPECT_EQ(ReadPng(Path("cut.png")).width, 600);
+  const Result traced = Vemo(render, "VEMO_TRACE=1");
+  EXPECT_NE(traced.output.find("vemo: decode: "), std::string::npos) << traced.output;
+  // A whole file gives no warning.
+  const Result whole = Vemo("render " + Path("sample.tif") + " -o " + Path("whole.png"));
+  EXPECT_EQ(whole.output.find("warning"), std::string::npos) << whole.output;
+}
+
 TEST_F(VemoCli, RendersFitTheRequestedSize) {
   const std::string s = Path("sample.tif");
   const struct {
