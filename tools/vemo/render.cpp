@@ -185,8 +185,7 @@ int RunRender(int argc, char** argv, int first) {
     rendered = RenderView(reader, rect, level, [&bar](double done) { bar.Update(done); }, o.file, &damage);
   }
   // Parts of the view whose data did not decode show the background: the component says which.
-  if (!damage.empty()) std::fprintf(stderr, "vemo: warning: %s: %s
-", o.file.c_str(), damage.c_str());
+  if (!damage.empty()) std::fprintf(stderr, "vemo: warning: %s: %s\n", o.file.c_str(), damage.c_str());
   const Picture out = target && (target->width != rendered.width || target->height != rendered.height)
                           ? AreaReduce(rendered.View(), target->width, target->height)
                           : std::move(rendered);

@@ -41,7 +41,7 @@ class GdalTiles final : public TileSource {
     const auto c = static_cast<size_t>(column), r = static_cast<size_t>(row);
     tiles::TilePtr tile = Read(level, {grid.xEdges.at(c), grid.yEdges.at(r), grid.xEdges.at(c + 1), grid.yEdges.at(r + 1)},
                                bands, bandCount);
-    if (!tile) AddContext("tile %d,%d of level %d", column, row, level);
+    if (!tile || tile->partial) AddContext("tile %d,%d of level %d", column, row, level);
     return tile;
   }
 
@@ -49,7 +49,9 @@ class GdalTiles final : public TileSource {
   tiles::TilePtr DecodeArea(int32_t level, const PixelArea& area, const int32_t* bands, int32_t bandCount,
                             int32_t) override {
     tiles::TilePtr tile = Read(level, area, bands, bandCount);
-    if (!tile) AddContext("pixels %d,%d to %d,%d of level %d", area.x0, area.y0, area.x1, area.y1, level);
+    if (!tile || tile->partial) {
+      AddContext("pixels %d,%d to %d,%d of level %d", area.x0, area.y0, area.x1, area.y1, level);
+    }
     return tile;
   }
 
@@ -89,7 +91,6 @@ class GdalTiles final : public TileSource {
       if (ok && damage.DamagedParts() > 0) {
         tile->partial = true;
         Fail("%s", damage.Summary("the tile").c_str());
-        AddContext("tile %d,%d of level %d", column, row, level);
       }
     } catch (...) {
       ok = Fail("out of memory");
