@@ -27,14 +27,14 @@ std::string PeakResident() {
          " MiB";
 }
 
-const std::set<std::string> kParts = {"overhead", "e2e", "scaling", "memory"};
+const std::set<std::string> kParts = {"overhead", "e2e", "scaling", "memory", "fitted"};
 
 constexpr char kUsage[] =
     "usage: vemo_bench [--quick] [--data DIR] [--parts LIST] [--peers LIST]\n"
     "\n"
     "  --quick        a short run: a 4096-pixel image, 5 positions, fewer repeats\n"
     "  --data DIR     where the benchmark images are made once and kept (default: " VEMO_BENCH_DATA_DIR ")\n"
-    "  --parts LIST   comma-separated, of overhead, e2e, scaling, memory (default: all)\n"
+    "  --parts LIST   comma-separated, of overhead, e2e, scaling, memory, fitted (default: all)\n"
     "  --peers LIST   comma-separated, of gdal, vips; 'none' runs the library alone (default: gdal,vips)\n"
     "\n"
     "The component reads VEMO_CACHE_MB (its tile cache bound) and VEMO_THREADS (its worker pool)\n"
@@ -43,6 +43,7 @@ constexpr char kUsage[] =
 // What the benchmark runs in processes of its own (child.h): not for users.
 constexpr char kChildEndToEnd[] = "--child-e2e";
 constexpr char kChildMemory[] = "--child-memory";
+constexpr char kChildFitted[] = "--child-fitted";
 
 std::set<std::string> SplitList(const std::string& text) {
   std::set<std::string> items;
@@ -94,6 +95,7 @@ int main(int argc, char** argv) {
   std::set<std::string> parts = kParts;
   std::string childE2e;
   bool childMemory = false;
+  std::string childFittedPeer, childFittedPath;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -112,6 +114,9 @@ int main(int argc, char** argv) {
       config.vips = peers.count("vips") > 0;
     } else if (arg == kChildEndToEnd && hasValue) {
       childE2e = argv[++i];
+    } else if (arg == kChildFitted && i + 2 < argc) {
+      childFittedPeer = argv[++i];
+      childFittedPath = argv[++i];
     } else if (arg == kChildMemory) {
       childMemory = true;
     } else {
@@ -138,6 +143,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (!childE2e.empty()) return vemo_bench::RunEndToEndChild(config, childE2e);
+  if (!childFittedPath.empty()) return vemo_bench::RunFittedChild(childFittedPeer, childFittedPath);
   if (childMemory) {
     const vemo_bench::BenchFiles files = vemo_bench::PrepareBenchFiles(config.dataFolder, config.imageSize);
     if (files.tiff.empty()) return 1;
@@ -159,6 +165,10 @@ int main(int argc, char** argv) {
   if (parts.count("overhead")) {
     vemo_bench::RunOverhead(config);
     watch.Lap("overhead");
+  }
+  if (parts.count("fitted")) {
+    vemo_bench::RunFitted(config);
+    watch.Lap("fitted");
   }
   if (!parts.count("e2e") && !parts.count("scaling") && !parts.count("memory")) return 0;
   const vemo_bench::BenchFiles files = vemo_bench::PrepareBenchFiles(config.dataFolder, config.imageSize);

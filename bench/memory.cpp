@@ -19,16 +19,6 @@ namespace {
 
 constexpr double kMiB = 1024.0 * 1024.0;
 
-// A "Vm...:" figure of /proc/self/status in MiB, or NaN.
-double StatusMiB(const std::string& field) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind(field + ":", 0) == 0) return std::strtod(line.c_str() + field.size() + 1, nullptr) / 1024.0;
-  }
-  return NAN;
-}
-
 // Starts the peak resident size again from the current one (Linux: clear_refs 5).
 bool ResetPeak() {
   std::ofstream out("/proc/self/clear_refs");

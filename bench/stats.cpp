@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 
 namespace vemo_bench {
 
@@ -32,6 +34,15 @@ double Samples::Median() const {
 }
 
 double Samples::P95() const { return Rank(0.95); }
+
+double StatusMiB(const std::string& field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind(field + ":", 0) == 0) return std::strtod(line.c_str() + field.size() + 1, nullptr) / 1024.0;
+  }
+  return NAN;
+}
 
 std::string Fixed(double value, int decimals) {
   if (std::isnan(value)) return "-";

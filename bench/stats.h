@@ -35,6 +35,9 @@ std::string Fixed(double value, int decimals);
 // "median / p95" with two decimals, or "-" when there are no samples.
 std::string MedianAndP95(const Samples& samples);
 
+// A "Vm...:" figure of /proc/self/status (VmRSS, VmHWM) in MiB, or NaN.
+double StatusMiB(const std::string& field);
+
 class Table {
  public:
   explicit Table(std::vector<std::string> header) : header_(std::move(header)) {}

@@ -3,7 +3,9 @@
 # Markdown tables and the machine they ran on. The benchmark images are made once, in
 # build-bench/bench-data, and kept.
 #   scripts/bench.sh [--update-readme] [vemo_bench options, e.g. --quick]
-# --update-readme also puts the tables into README.md, between the bench:begin and bench:end marks.
+# The tables are also drawn as SVG plots (scripts/bench_plots.py) in build-bench/plots.
+# --update-readme also puts the tables into README.md, between the bench:begin and bench:end marks,
+# with the plots beside them, written to docs/pictures.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 update=0
@@ -21,6 +23,10 @@ scripts/build.sh "$build" -DCMAKE_BUILD_TYPE=Release -DVEMO_BUILD_TESTS=OFF >"$b
 tables=$(mktemp)
 trap 'rm -f "$tables"' EXIT
 "$build/bin/vemo_bench" "${args[@]}" | tee "$tables"
+plots=$build/plots
+[ "$update" -eq 0 ] || plots=docs/pictures
+mapfile -t svgs < <(python3 scripts/bench_plots.py "$tables" "$plots")
+echo "plots: ${svgs[*]/#/$plots/}" >&2
 
 if [ "$update" -eq 1 ]; then
   grep -q '^<!-- bench:begin -->$' README.md && grep -q '^<!-- bench:end -->$' README.md || {
@@ -38,7 +44,19 @@ if [ "$update" -eq 1 ]; then
     echo
     sed -e '/^# vemo_bench/d' -e '/^machine: /d' -e 's/^\(#\{1,5\}\) /\1# /' "$tables"
     echo
-  } | cat -s | sed -e '/./,$!d' >"$block"
+  } | cat -s | sed -e '/./,$!d' >"$block.tables"
+  # Each section's plots after its tables: milliseconds per view before section 3, views per
+  # second before section 4.
+  ms="" vps=""
+  for svg in "${svgs[@]}"; do
+    case $svg in
+      bench-ms-per-view-*) ms+="![${svg%.svg}](docs/pictures/$svg)"$'\n\n' ;;
+      bench-views-per-second.svg) vps+="![${svg%.svg}](docs/pictures/$svg)"$'\n\n' ;;
+    esac
+  done
+  MS=$ms VPS=$vps awk '/^### 3\. / { printf "%s", ENVIRON["MS"] } /^### 4\. / { printf "%s", ENVIRON["VPS"] } { print }' \
+    "$block.tables" >"$block"
+  rm -f "$block.tables"
   awk -v block="$block" '
     /^<!-- bench:begin -->$/ { print; print ""; while ((getline line < block) > 0) print line; skip = 1; next }
     /^<!-- bench:end -->$/ { skip = 0 }

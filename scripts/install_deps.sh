@@ -5,10 +5,19 @@ packages=(
   build-essential cmake pkg-config
   libgtest-dev
   libgdal-dev gdal-bin libopenjp2-7-dev libtiff-dev libpng-dev libvips-dev
-  libsdl2-dev xvfb xdotool x11-apps netpbm
+  libturbojpeg0-dev
+  python3
+  libsdl2-dev xvfb xauth xdotool x11-apps netpbm
   g++-multilib
+  python3-numpy python3-pytest python3-setuptools python3-wheel python3-pip python3-venv
   clang libclang-rt-dev
+  libcpp-httplib-dev libturbojpeg0-dev chromium
+  libvips-tools python3-gdal wrk
 )
+# Node.js with npm for the web front end and the browser test, unless a Node.js is there already
+# (one from another source brings its own npm, which Debian's npm package would conflict with).
+command -v node >/dev/null || packages+=(nodejs)
+command -v npm >/dev/null || packages+=(npm)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

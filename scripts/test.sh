@@ -37,6 +37,7 @@ export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$root/t
 
 step "build" scripts/build.sh "$out/release" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 step "tests" run_ctest "$out/release"
+step "viewer page in headless chromium" scripts/test_browser.sh "$out/release"
 step "benchmark smoke run" "$out/release/bin/vemo_bench" --quick --peers none --data "$out/bench-data"
 step "build (ASan+UBSan)" scripts/build.sh "$out/asan" -DCMAKE_BUILD_TYPE=Debug \
   -DVEMO_SANITIZE=address,undefined -DVEMO_BUILD_BENCH=OFF
@@ -48,6 +49,8 @@ step "concurrency tests (TSan)" run_ctest "$out/tsan" -R "Thread|Concurren|Paral
 step "fuzzing (libFuzzer, 25 s per target)" env VEMO_FUZZ_BUILD="$out/fuzz" scripts/fuzz.sh 25
 if [ -x scripts/check_layout32.sh ]; then step "32-bit record layout" scripts/check_layout32.sh; fi
 step "viewer under Xvfb" scripts/test_viewer_x11.sh
+step "README host example (build tree and install prefix)" scripts/test_readme_host.sh
+step "Python package (pytest)" scripts/test_python.sh
 if [ -x scripts/test_windows.sh ]; then step "Windows DLL under Wine" scripts/test_windows.sh; fi
 
 echo

@@ -9,12 +9,19 @@
 
 struct IImageDiagnostics : IUnknown {
   // Slot 3. Why this thread's last Open or Decode failed ("TIFF tile 3,7 of level 0: libtiff:
-  // ..."), or "" when it succeeded. Copied into text, cut to fit `size` bytes with the
-  // terminator. E_POINTER for a null text, E_INVALIDARG for a size below 1.
+  // ..."); for a Decode that succeeded with parts of the view left as background because their
+  // data did not decode, how many and why the first failed ("1 of 6 tiles of the view did not
+  // decode and show the background: TIFF tile 3,7 ..."); "" when it succeeded whole. Copied into
+  // text, cut to fit `size` bytes with the terminator. E_POINTER for a null text, E_INVALIDARG
+  // for a size below 1.
   virtual HRESULT STDMETHODCALLTYPE GetLastReason(char* text, int32_t size) = 0;
   // Slot 4. How this thread's last Open chose a format: one line per format tried, in order,
   // "name: opened" or "name: declined: reason". Copied as above.
   virtual HRESULT STDMETHODCALLTYPE GetLastOpenReport(char* text, int32_t size) = 0;
+  // Slot 5. The range that 8-bit output of the image this thread's last Open read is stretched
+  // from, when its samples are deeper than 8 bits: "low to high: how it was found"; "" when its
+  // samples are shown as they are. Copied as above.
+  virtual HRESULT STDMETHODCALLTYPE GetLastOpenStretch(char* text, int32_t size) = 0;
 };
 
 // Answered by QueryInterface on the component's opener (CLSID_ImageOpener).

@@ -1,14 +1,18 @@
 #include "com/image_opener.h"
 
+#include "com/catalog.h"
 #include "com/com_object.h"
 #include "com/image_source.h"
 #include "com/open_report.h"
+#include "component/image_catalog.h"
 #include "component/image_diagnostics.h"
+#include "core/dataset_name.h"
 #include "core/format.h"
 #include "core/local_file.h"
 #include "core/reason.h"
 #include "scene/display_stretch.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -21,7 +25,8 @@ namespace {
 std::unique_ptr<RasterBackend> OpenBackend(const char* path) {
   OpenContext context;
   context.path = path;
-  context.headBytes = ReadFileHead(path, context.head, sizeof context.head);
+  context.subdataset = ParseDatasetName(path).kind == NameKind::kSubdataset;
+  if (!context.subdataset) context.headBytes = ReadFileHead(path, context.head, sizeof context.head);
   StartOpenReport(path);
   std::string declines;
   for (const FormatEntry& format : Formats()) {
@@ -41,35 +46,43 @@ std::unique_ptr<RasterBackend> OpenBackend(const char* path) {
 }
 
 HRESULT OpenSource(const char* path, IImageSource** source) {
-  if (!IsReadableLocalFile(path)) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+  if (!IsReadableLocalDataset(path)) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
   std::unique_ptr<RasterBackend> backend = OpenBackend(path);
   if (!backend) return HRESULT_FROM_WIN32(ERROR_BAD_FORMAT);
   DisplayStretch stretch;
   if (!backend->Info().EightBit()) {
+    const auto start = std::chrono::steady_clock::now();
     const std::optional<DisplayStretch> measured = DisplayStretch::Measure(*backend);
+    Trace("display stretch measured in %.1f ms",
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     if (!measured) {
       AddContext("measuring the display stretch");
       return HRESULT_FROM_WIN32(ERROR_BAD_FORMAT);
     }
     stretch = *measured;
+    ReportStretch(stretch.Low(), stretch.High(), stretch.Samples());
   }
   *source = NewImageSource(std::move(backend), stretch);
   if (*source == nullptr) Fail("out of memory");
   return *source != nullptr ? S_OK : E_OUTOFMEMORY;
 }
 
+// The diagnostics' texts are cut to the buffer without a sign of it.
 HRESULT CopyText(const char* text, char* out, int32_t size) {
-  if (out == nullptr) return E_POINTER;
-  if (size < 1) return E_INVALIDARG;
-  std::snprintf(out, static_cast<std::size_t>(size), "%s", text);
-  return S_OK;
+  const HRESULT copied = CopyWhole(text, out, size);
+  return FAILED(copied) ? copied : S_OK;
 }
 
-class ImageOpener final : public ComObject<IImageOpener>, public IImageDiagnostics {
+class ImageOpener final : public ComObject<IImageOpener>, public IImageDiagnostics, public IImageCatalog {
  public:
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
     if (object != nullptr && riid == IID_IImageDiagnostics) {
       *object = static_cast<IImageDiagnostics*>(this);
+      AddRef();
+      return S_OK;
+    }
+    if (object != nullptr && riid == IID_IImageCatalog) {
+      *object = static_cast<IImageCatalog*>(this);
       AddRef();
       return S_OK;
     }
@@ -102,6 +115,29 @@ class ImageOpener final : public ComObject<IImageOpener>, public IImageDiagnosti
   }
   HRESULT STDMETHODCALLTYPE GetLastOpenReport(char* text, int32_t size) override {
     return CopyText(LastOpenReport(), text, size);
+  }
+
+  HRESULT STDMETHODCALLTYPE GetFormats(char* text, int32_t size) override {
+    try {
+      return CopyWhole(FormatLines(), text, size);
+    } catch (const std::bad_alloc&) {
+      return E_OUTOFMEMORY;
+    }
+  }
+  HRESULT STDMETHODCALLTYPE GetSubimages(const char* path, char* text, int32_t size) override {
+    if (text == nullptr) return E_POINTER;
+    if (size < 1) return E_INVALIDARG;
+    try {
+      std::string lines;
+      const HRESULT listed = SubimageLines(path, &lines);
+      return FAILED(listed) ? listed : CopyWhole(lines, text, size);
+    } catch (const std::bad_alloc&) {
+      Fail("out of memory");
+      return E_OUTOFMEMORY;
+    }
+  }
+  HRESULT STDMETHODCALLTYPE GetLastOpenStretch(char* text, int32_t size) override {
+    return CopyText(LastOpenStretch(), text, size);
   }
 };
 

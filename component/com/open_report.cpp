@@ -10,11 +10,13 @@ namespace {
 
 // A fixed array for the reason given in core/reason.cpp.
 thread_local char tReport[kOpenReportBytes];
+thread_local char tStretch[160];
 
 }  // namespace
 
 void StartOpenReport(const char* path) {
   tReport[0] = '\0';
+  tStretch[0] = '\0';
   Trace("opening %s", path);
 }
 
@@ -25,5 +27,17 @@ void ReportFormat(const char* name, const char* outcome) {
 }
 
 const char* LastOpenReport() { return tReport; }
+
+void ReportStretch(double low, double high, std::size_t samples) {
+  if (samples == 0) {
+    std::snprintf(tStretch, sizeof tStretch, "%.6g to %.6g: no valid sample found", low, high);
+  } else {
+    std::snprintf(tStretch, sizeof tStretch, "%.6g to %.6g: 2nd to 98th percentile of %zu valid samples", low,
+                  high, samples);
+  }
+  Trace("display stretch: %s", tStretch);
+}
+
+const char* LastOpenStretch() { return tStretch; }
 
 }  // namespace vemo::component

@@ -12,4 +12,8 @@ void StartOpenReport(const char* path);
 void ReportFormat(const char* name, const char* outcome);
 const char* LastOpenReport();
 
+// The display stretch the last Open chose, as text ("291 to 694: ..."); StartOpenReport forgets it.
+void ReportStretch(double low, double high, std::size_t samples);
+const char* LastOpenStretch();
+
 }  // namespace vemo::component

@@ -8,12 +8,16 @@
 #include <cstddef>
 #include <memory>
 #include <span>
+#include <string>
 
 namespace vemo::component {
 
 // What the entries of one open share.
 struct OpenContext {
   const char* path = nullptr;
+  // The path is a page or subdataset of a file in GDAL's syntax (core/dataset_name.h), which
+  // only GDAL reads; the head is then empty.
+  bool subdataset = false;
   // The file's first bytes, for cheap checks of its kind before a library is asked.
   unsigned char head[16] = {};
   std::size_t headBytes = 0;
@@ -30,6 +34,12 @@ struct FormatEntry {
   const char* accepts;  // what it reads, in a few words
   // The file as a backend, or null with this thread's reason set. Throws only std::bad_alloc.
   std::unique_ptr<RasterBackend> (*open)(OpenContext& context);
+  // Optional: the kinds of file it reads, one line each, "name<TAB>description".
+  std::string (*kinds)() = nullptr;
+  // Optional: the pages and subdatasets of the file at `path` that open by name, one line each,
+  // "name<TAB>description" (none for a file without them); false with this thread's reason set
+  // when the file does not open. Throws only std::bad_alloc.
+  bool (*subimages)(const char* path, std::string* lines) = nullptr;
 };
 
 // Every format, in the order they are tried.

@@ -10,15 +10,26 @@
 #include <cstring>
 
 namespace vemo::component {
+namespace {
+
+// The errors a user meets most, in plain words; others as the system words them.
+bool FailFromErrno(int error) {
+  if (error == ENOENT || error == ENOTDIR) return Fail("no such file");
+  if (error == EACCES) return Fail("permission denied");
+  return Fail("%s", std::strerror(error));
+}
+
+}  // namespace
 
 bool IsReadableLocalFile(const char* path) {
   if (path == nullptr || path[0] == '\0') return Fail("no path");
   struct stat info {};
-  if (stat(path, &info) != 0) return Fail("%s", std::strerror(errno));
+  if (stat(path, &info) != 0) return FailFromErrno(errno);
+  if (S_ISDIR(info.st_mode)) return Fail("a folder, not a regular file");
   if (!S_ISREG(info.st_mode)) return Fail("not a regular file");
   if (info.st_size == 0) return Fail("the file is empty");
   const int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Fail("%s", std::strerror(errno));
+  if (fd < 0) return FailFromErrno(errno);
   close(fd);
   return true;
 }

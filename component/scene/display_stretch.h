@@ -1,7 +1,8 @@
 // How samples deeper than 8 bits become 8-bit display values: one linear ramp for all bands,
-// from the lowest to the highest value found in a sample of the image (the coarsest level,
-// read at up to 512 pixels a side), so every scene of one image is stretched alike and the
-// bands keep their balance. Values outside the ramp clamp to 0 and 255; NaN gives 0.
+// from the 2nd to the 98th percentile of the valid samples of all bands together, so that every
+// scene of one image is stretched alike, the bands keep their balance and a few outlying values
+// do not squeeze the rest into a few grey levels. Values outside the ramp clamp to 0 and 255;
+// NaN, which a display read gives for samples the file marks as holding no data, gives 0.
 #pragma once
 
 #include "core/raster_backend.h"
@@ -17,14 +18,28 @@ class DisplayStretch {
   DisplayStretch() = default;
   DisplayStretch(double low, double high);
 
-  // Samples the image through the backend; nothing when it cannot be read.
+  // Samples the image through the backend with display reads (WindowRead::shown): the coarsest
+  // level read whole at up to 512 pixels a side when it has at most 1024 x 1024 pixels,
+  // otherwise 4 x 4 windows of its pixels spread over it, 128 x 128 (fewer rows where its blocks
+  // are wide strips), read at once on the worker pool, a window not started within 90 ms left
+  // out, so that a file with no reduced levels opens about as fast as one with them. When
+  // the percentiles meet, the lowest and highest valid samples are used; with no valid sample,
+  // 0 to 255. Nothing when no part of the sample decodes; when some part does not, its zeros are
+  // not told from real ones, and zeros are left out of the range.
   static std::optional<DisplayStretch> Measure(RasterBackend& backend);
 
   uint8_t Apply(float v) const;
 
+  double Low() const { return low_; }
+  double High() const { return high_; }
+  // Valid samples the range was measured from; 0 when it was not measured.
+  std::size_t Samples() const { return samples_; }
+
  private:
   double low_ = 0;
+  double high_ = 255;
   double scale_ = 1;
+  std::size_t samples_ = 0;
 };
 
 }  // namespace vemo::component

@@ -1,5 +1,6 @@
 #include "scene/scene_decoder.h"
 
+#include "core/read_damage.h"
 #include "core/reason.h"
 #include "scene/clipping.h"
 
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <new>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace vemo::component {
@@ -90,8 +92,10 @@ void SpanPart(double origin, double m, const AxisSpan& span, int32_t a, int32_t 
 
 class SceneReader {
  public:
-  SceneReader(RasterBackend& backend, const DecodeRequest& q, const AxisSpan& sx, const AxisSpan& sy)
-      : backend_(backend), q_(q), sx_(sx), sy_(sy) {
+  // `shown`: the scene is for display (WindowRead::shown).
+  SceneReader(RasterBackend& backend, const DecodeRequest& q, const AxisSpan& sx, const AxisSpan& sy, bool shown,
+              ReadDamage& damage)
+      : backend_(backend), q_(q), sx_(sx), sy_(sy), shown_(shown), damage_(damage) {
     const RasterInfo& info = backend.Info();
     level_ = ChooseLevel(info, q.magnification);
     const LevelSize level = info.levels[level_];
@@ -134,6 +138,8 @@ class SceneReader {
     read.bandSpacing = bandSpacing;
     read.pixelSpacing = pixelSpacing;
     read.lineSpacing = lineSpacing;
+    read.shown = shown_;
+    read.damage = &damage_;
     return backend_.ReadWindow(read);
   }
 
@@ -142,6 +148,8 @@ class SceneReader {
   const DecodeRequest& q_;
   const AxisSpan& sx_;
   const AxisSpan& sy_;
+  const bool shown_;
+  ReadDamage& damage_;
   int32_t level_ = 0;
   double scaleX_ = 1, scaleY_ = 1, offset_ = 0;
   int32_t levelWidth_ = 0, levelHeight_ = 0;
@@ -183,13 +191,27 @@ HRESULT DecodeScene(RasterBackend& backend, const DisplayStretch& stretch, const
   FillBackground(buffer, layout, sx, sy);
   if (sx.count == 0 || sy.count == 0) return S_OK;
   std::byte* origin = buffer + sy.first * layout.stride + sx.first * layout.pixelBytes;
-  SceneReader reader(backend, q, sx, sy);
   try {
+    // Parts of the view whose data does not decode are left as background; the view fails only
+    // when none of its parts decoded.
+    ReadDamage damage;
+    // 8-bit output is display output: an 8-bit image's native request is the same.
+    SceneReader reader(backend, q, sx, sy, layout.format == SampleFormat::UInt8, damage);
     const bool ok = layout.format == SampleFormat::UInt8 && !info.EightBit()
                         ? ReadStretched(reader, stretch, origin, layout, q.outputBands, sx.count, sy.count)
                         : reader.Read(0, sy.count, layout.format, origin, layout.pixelBytes / q.outputBands,
                                       layout.pixelBytes, layout.stride);
-    return ok ? S_OK : E_FAIL;
+    if (!ok) return E_FAIL;
+    if (damage.DamagedParts() == 0) {
+      ClearReason();
+      return S_OK;
+    }
+    const std::string summary = damage.Summary("the view");
+    Fail("%s", summary.c_str());
+    if (damage.AllLost()) return E_FAIL;
+    // The view is drawn: its damage stays this thread's reason, for the host to read.
+    Trace("decode: %s", summary.c_str());
+    return S_OK;
   } catch (const std::bad_alloc&) {
     Fail("out of memory");
     return E_OUTOFMEMORY;

@@ -10,6 +10,9 @@
 
 namespace vemo::component {
 
+// Parts of the scene whose data does not decode are background (0) and the rest is drawn: S_OK,
+// with this thread's reason telling how many parts and why the first failed (ReadDamage); E_FAIL
+// when no part of the scene decoded. A whole decode leaves no reason.
 HRESULT DecodeScene(RasterBackend& backend, const DisplayStretch& stretch, const DecodeRequest& request);
 
 }  // namespace vemo::component

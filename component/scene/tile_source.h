@@ -11,6 +11,11 @@
 
 namespace vemo::component {
 
+// Level pixels [x0, x1) x [y0, y1).
+struct PixelArea {
+  int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
 class TileSource {
  public:
   virtual ~TileSource() = default;
@@ -23,6 +28,11 @@ class TileSource {
   // Safe to call from several threads at once; throws nothing.
   virtual tiles::TilePtr DecodeTile(int32_t level, int32_t column, int32_t row, const int32_t* bands,
                                     int32_t bandCount, int32_t threads) = 0;
+  // Any area inside the level as one tile, like DecodeTile's, or null when its data cannot be
+  // read. Sources that read areas at once (strips read once, not once per tile) override it; by
+  // default the tiles it meets are decoded one at a time and copied, none kept.
+  virtual tiles::TilePtr DecodeArea(int32_t level, const PixelArea& area, const int32_t* bands, int32_t bandCount,
+                                    int32_t threads);
 };
 
 }  // namespace vemo::component

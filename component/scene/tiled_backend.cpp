@@ -1,5 +1,6 @@
 #include "scene/tiled_backend.h"
 
+#include "core/read_damage.h"
 #include "core/reason.h"
 
 #include "scene/pool/work_pool.h"
@@ -7,12 +8,13 @@
 #include "scene/sample_convert.h"
 #include "scene/tiles/shared_cache.h"
 #include "scene/tiles/tile_cache.h"
+#include "scene/virtual_levels.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
-#include <mutex>
+#include <cstring>
 #include <new>
 #include <string>
 #include <vector>
@@ -53,7 +55,7 @@ constexpr double kMaxMosaicBytes = 64.0 * 1024 * 1024;
 class TiledBackend final : public RasterBackend {
  public:
   TiledBackend(std::unique_ptr<TileSource> source, tiles::TileCache& cache, pool::WorkPool& pool)
-      : source_(std::move(source)), cache_(cache), pool_(pool), id_(tiles::NewSourceId()) {}
+      : source_(WithVirtualLevels(std::move(source))), cache_(cache), pool_(pool), id_(tiles::NewSourceId()) {}
 
   ~TiledBackend() override { cache_.EraseSource(id_); }
 
@@ -120,7 +122,8 @@ class TiledBackend final : public RasterBackend {
     return ok;
   }
 
-  // The tiles that hold the plan's read ranges, from the cache or decoded, as one mosaic.
+  // The tiles that hold the plan's read ranges, from the cache or decoded, as one mosaic. A tile
+  // that does not decode is background there (with read.damage; else it fails the read).
   bool FetchTiles(const WindowRead& read, const resample::ResamplePlan& plan, resample::Mosaic* mosaic) {
     const tiles::TileGrid& grid = source_->Grid(read.level);
     const int32_t c0 = tiles::TileAt(grid.xEdges, plan.xRead.lo);
@@ -145,32 +148,82 @@ class TiledBackend final : public RasterBackend {
       mosaic->tiles[i] = cache_.Find(keyOf(i));
       if (!mosaic->tiles[i]) missing.push_back(i);
     }
-    if (missing.empty()) return true;
-    // Workers that this batch leaves idle may help inside its decodes; counting only idle ones
-    // keeps many host threads at once from each starting decoder threads of their own.
-    const size_t idle = static_cast<size_t>(pool_.IdleWorkers());
-    const auto threads = static_cast<int32_t>(
-        missing.size() > idle ? 1 : std::max<size_t>(1, (idle + 1) / missing.size()));
-    // Tiles decode on the pool's threads: the first failure's reason is carried back to this one.
-    std::mutex failureMutex;
-    std::string failure;
-    pool_.Run(missing.size(), [&](size_t k) {
-      const size_t i = missing[k];
-      try {
-        const tiles::TileKey key = keyOf(i);
-        mosaic->tiles[i] = cache_.GetOrDecode(key, [&] {
-          return source_->DecodeTile(read.level, key.column, key.row, read.bands, read.bandCount, threads);
-        });
-      } catch (const std::bad_alloc&) {
-        Fail("out of memory");
-        mosaic->tiles[i] = nullptr;
+    // Why each missing tile that did not decode whole failed, carried back from the pool's
+    // threads to this one (empty when nothing was said: "the tile did not decode").
+    std::vector<std::string> reasons(missing.size());
+    if (!missing.empty()) {
+      // Workers that this batch leaves idle may help inside its decodes; counting only idle ones
+      // keeps many host threads at once from each starting decoder threads of their own.
+      const size_t idle = static_cast<size_t>(pool_.IdleWorkers());
+      const auto threads = static_cast<int32_t>(
+          missing.size() > idle ? 1 : std::max<size_t>(1, (idle + 1) / missing.size()));
+      pool_.Run(missing.size(), [&](size_t k) {
+        const size_t i = missing[k];
+        // The reason comes from the thread that decoded the tile, this one or another.
+        try {
+          const tiles::TileKey key = keyOf(i);
+          mosaic->tiles[i] = cache_.GetOrDecode(
+              key,
+              [&](std::string* why) {
+                ClearReason();
+                tiles::TilePtr tile =
+                    source_->DecodeTile(read.level, key.column, key.row, read.bands, read.bandCount, threads);
+                try {
+                  if (!tile || tile->partial) *why = LastReason();
+                } catch (const std::bad_alloc&) {
+                  why->clear();
+                }
+                return tile;
+              },
+              &reasons[k]);
+        } catch (const std::bad_alloc&) {
+          mosaic->tiles[i] = nullptr;
+          reasons[k] = "out of memory";   // short enough to need no allocation
+        }
+      });
+    }
+    return Settle(read, missing, reasons, keyOf, mosaic);
+  }
+
+  // Notes the mosaic's tiles in the read's damage and puts background in place of those that did
+  // not decode; or, without damage, fails the read at the first tile not drawn whole.
+  template <typename KeyOf>
+  bool Settle(const WindowRead& read, const std::vector<size_t>& missing, const std::vector<std::string>& reasons,
+              const KeyOf& keyOf, resample::Mosaic* mosaic) {
+    std::vector<const std::string*> reasonOf(mosaic->tiles.size(), nullptr);
+    for (size_t k = 0; k < missing.size(); ++k) {
+      const tiles::TilePtr& tile = mosaic->tiles[missing[k]];
+      if (tile == nullptr || tile->partial) reasonOf[missing[k]] = &reasons[k];
+    }
+    const size_t columns = mosaic->xEdges.size() - 1;
+    if (read.damage != nullptr && !mosaic->tiles.empty()) {
+      const tiles::TileKey first = keyOf(0), last = keyOf(mosaic->tiles.size() - 1);
+      read.damage->Need(read.level, first.column, last.column + 1, first.row, last.row + 1, "tile");
+    }
+    std::vector<tiles::TilePtr> backgrounds;   // one per tile size, shared by the read's lost tiles
+    for (size_t i = 0; i < mosaic->tiles.size(); ++i) {
+      tiles::TilePtr& tile = mosaic->tiles[i];
+      if (tile != nullptr && read.damage != nullptr) read.damage->Drawn();
+      if (reasonOf[i] == nullptr) continue;
+      const char* reason = reasonOf[i]->empty() ? "the tile did not decode" : reasonOf[i]->c_str();
+      if (read.damage == nullptr) return Fail("%s", reason);
+      const tiles::TileKey key = keyOf(i);
+      read.damage->Damaged(read.level, key.column, key.row, reason);
+      if (tile != nullptr) continue;
+      const size_t c = i % columns, r = i / columns;
+      const int32_t width = mosaic->xEdges[c + 1] - mosaic->xEdges[c];
+      const int32_t height = mosaic->yEdges[r + 1] - mosaic->yEdges[r];
+      for (const tiles::TilePtr& b : backgrounds) {
+        if (b->width == width && b->height == height) tile = b;
       }
-      if (mosaic->tiles[i] != nullptr) return;
-      std::lock_guard lock(failureMutex);
-      if (failure.empty()) failure = LastReason()[0] != '\0' ? LastReason() : "a tile did not decode";
-    });
-    if (failure.empty()) return true;
-    return Fail("%s", failure.c_str());
+      if (tile != nullptr) continue;
+      std::shared_ptr<tiles::Tile> background = tiles::NewTile(width, height, mosaic->channels, mosaic->sampleBytes);
+      if (!background) return Fail("out of memory for a background tile");
+      std::memset(background->pixels.get(), 0, background->Bytes());
+      tile = background;
+      backgrounds.push_back(tile);
+    }
+    return true;
   }
 
   const std::unique_ptr<TileSource> source_;

@@ -1,6 +1,9 @@
 // A backend that reads views from decoded tiles: the tiles a window needs come from the tile
 // cache (decoded in parallel on the worker pool when absent) and are resampled straight into
-// the caller's buffer. Pixels do not depend on whether the cache keeps anything.
+// the caller's buffer. Pixels do not depend on whether the cache keeps anything. Reduced levels
+// that the source lacks are added as virtual levels (scene/virtual_levels.h). A tile that does
+// not decode is background in the view (with WindowRead::damage) and is tried again by the next
+// view that needs it: the cache never keeps a failure, nor a tile decoded in part.
 #pragma once
 
 #include "core/raster_backend.h"

@@ -1,7 +1,7 @@
 #include "diagnostics.h"
 
-#include "component/image_component.h"
 #include "component/image_diagnostics.h"
+#include "host.h"
 
 namespace vemo_host {
 namespace {
@@ -9,17 +9,8 @@ namespace {
 using Getter = HRESULT (STDMETHODCALLTYPE IImageDiagnostics::*)(char*, int32_t);
 
 std::string Ask(Getter getter) {
-  IImageOpener* opener = nullptr;
-  if (FAILED(CoCreateInstance(CLSID_ImageOpener, nullptr, CLSCTX_INPROC_SERVER, IID_IImageOpener,
-                              reinterpret_cast<void**>(&opener))) ||
-      opener == nullptr) {
-    if (opener != nullptr) opener->Release();
-    return {};
-  }
-  IImageDiagnostics* diagnostics = nullptr;
-  const HRESULT found = opener->QueryInterface(IID_IImageDiagnostics, reinterpret_cast<void**>(&diagnostics));
-  opener->Release();
-  if (FAILED(found) || diagnostics == nullptr) return {};
+  auto* diagnostics = static_cast<IImageDiagnostics*>(QueryComponent(IID_IImageDiagnostics));
+  if (diagnostics == nullptr) return {};
   char text[4096];
   const HRESULT got = (diagnostics->*getter)(text, sizeof text);
   diagnostics->Release();
@@ -31,5 +22,7 @@ std::string Ask(Getter getter) {
 std::string ComponentReason() { return Ask(&IImageDiagnostics::GetLastReason); }
 
 std::string ComponentOpenReport() { return Ask(&IImageDiagnostics::GetLastOpenReport); }
+
+std::string ComponentStretch() { return Ask(&IImageDiagnostics::GetLastOpenStretch); }
 
 }  // namespace vemo_host

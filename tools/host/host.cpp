@@ -83,4 +83,18 @@ HRESULT ProbeComponent() {
   return result;
 }
 
+void* QueryComponent(const IID& iid) {
+  IImageOpener* opener = nullptr;
+  if (FAILED(CoCreateInstance(CLSID_ImageOpener, nullptr, CLSCTX_INPROC_SERVER, IID_IImageOpener,
+                              reinterpret_cast<void**>(&opener))) ||
+      opener == nullptr) {
+    if (opener != nullptr) opener->Release();
+    return nullptr;
+  }
+  void* object = nullptr;
+  if (FAILED(opener->QueryInterface(iid, &object))) object = nullptr;
+  opener->Release();
+  return object;
+}
+
 }  // namespace vemo_host

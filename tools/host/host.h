@@ -80,4 +80,7 @@ class Bitmap {
 // Whether the decoding component's opener can be created here; the failure code otherwise.
 HRESULT ProbeComponent();
 
+// Interface `iid` of a new opener of the decoding component, holding one reference, or null.
+void* QueryComponent(const IID& iid);
+
 }  // namespace vemo_host

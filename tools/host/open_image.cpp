@@ -3,18 +3,10 @@
 #include "diagnostics.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <new>
 #include <stdexcept>
 
 namespace vemo_host {
-
-void RequireFile(const std::string& path) {
-  std::error_code error;
-  const auto status = std::filesystem::status(path, error);
-  if (!std::filesystem::exists(status)) throw std::runtime_error(path + ": no such file");
-  if (!std::filesystem::is_regular_file(status)) throw std::runtime_error(path + ": not a regular file");
-}
 
 void ThrowOpenFailure(const std::string& path) {
   const HRESULT probe = ProbeComponent();
@@ -30,7 +22,6 @@ void ThrowOpenFailure(const std::string& path) {
 }
 
 void OpenImage(Reader& reader, const std::string& path) {
-  RequireFile(path);
   if (!reader.valid()) throw std::bad_alloc();
   if (!reader.Load(path)) ThrowOpenFailure(path);
 }

@@ -8,14 +8,11 @@
 
 namespace vemo_host {
 
-// Throws unless `path` names an existing regular file.
-void RequireFile(const std::string& path);
-
-// Why an existing file did not open: the component is missing, or the file is not an image it
-// reads. Always throws.
+// Why a file did not open, "cannot open PATH: reason" with the component's reason (no such
+// file, permission denied, not an image, ...), or that the component is missing. Always throws.
 [[noreturn]] void ThrowOpenFailure(const std::string& path);
 
-// RequireFile, then LoadFile into `reader`.
+// LoadFile into `reader`; a file, or a page or subdataset of one in GDAL's syntax.
 void OpenImage(Reader& reader, const std::string& path);
 
 }  // namespace vemo_host

@@ -7,5 +7,8 @@ namespace vemo_cli {
 int RunInfo(int argc, char** argv, int first);
 int RunRender(int argc, char** argv, int first);
 int RunSample(int argc, char** argv, int first);
+int RunServe(int argc, char** argv, int first);
+int RunTiles(int argc, char** argv, int first);
+int RunPyramid(int argc, char** argv, int first);
 
 }  // namespace vemo_cli

@@ -1,8 +1,10 @@
 #include "image_write.h"
 
-#include "args.h"
+#include "png_bytes.h"
 
-#include <png.h>
+#include "args.h"
+#include "image_encoders.h"
+
 
 #include <algorithm>
 #include <cctype>
@@ -32,32 +34,16 @@ void Close(File file, const std::filesystem::path& path) {
   if (std::fclose(file.release()) != 0 || failed) throw RunError("cannot write " + path.string());
 }
 
-void WritePng(const vemo_host::Bitmap& bitmap, int width, int height, const std::filesystem::path& path) {
-  File file = OpenForWriting(path);
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(width);
-  image.height = static_cast<png_uint_32>(height);
-  image.format = PNG_FORMAT_BGR;
-  // The DIB's first row in memory is the picture's bottom row: a negative stride says so.
-  const bool ok = png_image_write_to_stdio(&image, file.get(), 0, bitmap.bits(),
-                                           -static_cast<png_int_32>(bitmap.stride()), nullptr) != 0;
-  const std::string message = image.message;
-  png_image_free(&image);
-  if (!ok) throw RunError("cannot write " + path.string() + ": " + message);
-  Close(std::move(file), path);
-}
-
 void PutLe(std::vector<uint8_t>& out, uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
 }
 
-void WriteBmp(const vemo_host::Bitmap& bitmap, int width, int height, const std::filesystem::path& path) {
+void WriteBmp(const PictureView& picture, std::FILE* file, const std::string& name) {
+  const int width = picture.width, height = picture.height;
   const uint64_t rowBytes = (static_cast<uint64_t>(width) * 3 + 3) / 4 * 4;
   const uint64_t pixelBytes = rowBytes * static_cast<uint64_t>(height);
   constexpr uint32_t kHeaders = 14 + 40;
-  if (pixelBytes + kHeaders > 0xFFFFFFFFu) throw RunError("the picture is too large for a BMP file; write a PNG");
+  if (pixelBytes + kHeaders > 0xFFFFFFFFu) throw RunError("cannot write " + name + ": the picture is too large for a BMP file; write a PNG");
   std::vector<uint8_t> header;
   header.push_back('B');
   header.push_back('M');
@@ -76,37 +62,66 @@ void WriteBmp(const vemo_host::Bitmap& bitmap, int width, int height, const std:
   PutLe(header, 0, 4);
   PutLe(header, 0, 4);
 
-  File file = OpenForWriting(path);
-  std::fwrite(header.data(), 1, header.size(), file.get());
-  // Rows go out bottom first, as the DIB holds them, cut to the width and padded to 4 bytes.
+  std::fwrite(header.data(), 1, header.size(), file);
+  // Rows go out bottom first, each padded to 4 bytes.
   std::vector<uint8_t> row(rowBytes, 0);
   for (int r = height - 1; r >= 0; --r) {
-    std::copy_n(bitmap.Row(r), static_cast<size_t>(width) * 3, row.begin());
-    if (std::fwrite(row.data(), 1, row.size(), file.get()) != row.size()) break;
+    std::copy_n(picture.Row(r), static_cast<size_t>(width) * 3, row.begin());
+    if (std::fwrite(row.data(), 1, row.size(), file) != row.size()) break;
   }
-  Close(std::move(file), path);
 }
 
 }  // namespace
+
+void WritePng(const PictureView& picture, std::FILE* file, const std::string& name) {
+  std::string bytes;
+  try {
+    bytes = vemo_host::EncodePng(picture.Row(0), picture.width, picture.height,
+                                 picture.bottomUp ? -picture.stride : picture.stride);
+  } catch (const std::runtime_error& e) {
+    throw RunError("cannot write " + name + ": " + e.what());
+  }
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) throw RunError("cannot write " + name);
+}
 
 ImageFormat FormatOf(const std::filesystem::path& path) {
   std::string ext = path.extension().string();
   std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   if (ext == ".png") return ImageFormat::Png;
+  if (ext == ".jpg" || ext == ".jpeg") return ImageFormat::Jpeg;
+  if (ext == ".tif" || ext == ".tiff") return ImageFormat::Tiff;
   if (ext == ".bmp") return ImageFormat::Bmp;
-  throw UsageError("cannot tell the output format of '" + path.string() + "': use a .png or .bmp name");
+  throw UsageError("cannot tell the output format of '" + path.string() +
+                   "': use a .png, .jpg, .tif or .bmp name, or - for PNG on stdout");
 }
 
-void WriteImage(const vemo_host::Bitmap& bitmap, int width, int height, ImageFormat format,
-                const std::filesystem::path& path) {
-  if (!bitmap.valid() || width < 1 || height < 1 || width > bitmap.width() || height > bitmap.height()) {
-    throw RunError("the library returned a bitmap of an unexpected size");
+const char* FormatName(ImageFormat format) {
+  switch (format) {
+    case ImageFormat::Png:
+      return "png";
+    case ImageFormat::Jpeg:
+      return "jpeg";
+    case ImageFormat::Tiff:
+      return "tiff";
+    case ImageFormat::Bmp:
+      return "bmp";
   }
+  return "?";
+}
+
+void WriteImage(const PictureView& picture, ImageFormat format, int quality, const std::filesystem::path& path) {
+  if (picture.width < 1 || picture.height < 1) throw RunError("cannot write " + path.string() + ": an empty picture");
+  if (format == ImageFormat::Tiff) return WriteTiff(picture, path);  // libtiff opens the file itself
+  File file = OpenForWriting(path);
+  const std::string name = path.string();
   if (format == ImageFormat::Png) {
-    WritePng(bitmap, width, height, path);
+    WritePng(picture, file.get(), name);
+  } else if (format == ImageFormat::Jpeg) {
+    WriteJpeg(picture, quality, file.get(), name);
   } else {
-    WriteBmp(bitmap, width, height, path);
+    WriteBmp(picture, file.get(), name);
   }
+  Close(std::move(file), path);
 }
 
 }  // namespace vemo_cli

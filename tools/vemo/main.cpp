@@ -15,9 +15,12 @@ constexpr char kUsage[] =
     "usage: vemo COMMAND [ARGS]\n"
     "\n"
     "Commands:\n"
-    "  info FILE                     size, bands, depth, colour model, levels and flags of an image\n"
-    "  render FILE -o OUT [OPTIONS]  one view of an image as PNG or BMP\n"
+    "  info FILE [--json]            an image's size, bands, levels, format, CRS and the component's view\n"
+    "  render FILE -o OUT [OPTIONS]  one view of an image at any size as PNG, JPEG, TIFF or BMP\n"
     "  sample [-o PATH] [--size N]   make the default pyramidal sample image\n"
+    "  serve FILE... [OPTIONS]       Deep Zoom and IIIF tiles over HTTP, with a viewer page\n"
+    "  tiles FILE OUTDIR [OPTIONS]   the whole tile pyramid as static files\n"
+    "  pyramid FILE [-o OUT]         copy an image with the overviews it lacks\n"
     "\n"
     "'vemo COMMAND --help' describes a command.\n";
 
@@ -33,6 +36,9 @@ int Dispatch(int argc, char** argv) {
   if (std::strcmp(command, "info") == 0) return vemo_cli::RunInfo(argc, argv, 2);
   if (std::strcmp(command, "render") == 0) return vemo_cli::RunRender(argc, argv, 2);
   if (std::strcmp(command, "sample") == 0) return vemo_cli::RunSample(argc, argv, 2);
+  if (std::strcmp(command, "serve") == 0) return vemo_cli::RunServe(argc, argv, 2);
+  if (std::strcmp(command, "tiles") == 0) return vemo_cli::RunTiles(argc, argv, 2);
+  if (std::strcmp(command, "pyramid") == 0) return vemo_cli::RunPyramid(argc, argv, 2);
   throw vemo_cli::UsageError(std::string("unknown command '") + command + "'");
 }
 

@@ -1,6 +1,8 @@
-// A progress bar on stderr, drawn only when stderr is a terminal.
+// A progress bar on stderr, drawn only when stderr is a terminal and once the work has taken
+// over a second: a quick command prints nothing extra.
 #pragma once
 
+#include <chrono>
 #include <string>
 
 namespace vemo_cli {
@@ -18,6 +20,7 @@ class ProgressBar {
  private:
   std::string label_;
   bool terminal_;
+  std::chrono::steady_clock::time_point start_;
   int shown_ = -1;
 };
 

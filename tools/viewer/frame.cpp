@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstring>
+#include <new>
 
 namespace vemo_viewer {
 
@@ -35,6 +36,19 @@ bool DrawFrame(ReaderHandle reader, const ViewState& view, uint8_t* pixels, int 
     std::memcpy(pixels + int64_t{r} * pitch, bitmap.Row(r - q.offsetY) - q.offsetX * 3, view.windowWidth * 3);
   }
   return true;
+}
+
+Frame RenderFrame(ReaderHandle reader, const ViewState& view) {
+  const vemo_host::ComSession com;
+  Frame frame{view, {}, false};
+  if (!com.ok()) return frame;
+  try {
+    frame.pixels.resize(static_cast<size_t>(view.windowWidth) * 3 * static_cast<size_t>(view.windowHeight));
+  } catch (const std::bad_alloc&) {
+    return frame;
+  }
+  frame.drawn = DrawFrame(reader, view, frame.pixels.data(), view.windowWidth * 3);
+  return frame;
 }
 
 }  // namespace vemo_viewer

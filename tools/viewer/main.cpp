@@ -46,7 +46,7 @@ int Run(int argc, char** argv) {
   if (reader.width() < 1 || reader.height() < 1) throw std::runtime_error(o.file + ": the image is empty");
   const ViewState view = FirstView(reader, o);
   if (o.snapshot) {
-    vemo_viewer::WriteSnapshot(reader.handle(), view, *o.snapshot);
+    vemo_viewer::WriteSnapshot(reader.handle(), view, *o.snapshot, o.snapshotFormat);
   } else {
     vemo_viewer::RunWindow(reader.handle(), view, std::filesystem::path(o.file).filename().string());
   }

@@ -2,8 +2,11 @@
 
 #include "view_state.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 
 namespace vemo_viewer {
 
@@ -37,6 +40,14 @@ UsageError Bad(const char* option, const std::string& value, const std::string& 
 }
 
 }  // namespace
+
+std::optional<SnapshotFormat> SnapshotFormatOf(const std::string& path) {
+  std::string ext = std::filesystem::path(path).extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (ext == ".png") return SnapshotFormat::Png;
+  if (ext == ".bmp") return SnapshotFormat::Bmp;
+  return std::nullopt;
+}
 
 Options ParseOptions(int argc, char** argv) {
   Options o;
@@ -79,8 +90,10 @@ Options ParseOptions(int argc, char** argv) {
       }
       o.level = *level;
     } else {
-      if (value.empty()) throw Bad("--snapshot", value, "expected a file name");
+      const std::optional<SnapshotFormat> format = SnapshotFormatOf(value);
+      if (!format) throw Bad("--snapshot", value, "expected a file name ending in .png or .bmp");
       o.snapshot = value;
+      o.snapshotFormat = *format;
     }
   }
   if (o.file.empty()) throw UsageError("no FILE given");

@@ -1,6 +1,7 @@
-// The headless viewer: the frame the window would show, written as a BMP file.
+// The headless viewer: the frame the window would show, written as a PNG or BMP file.
 #pragma once
 
+#include "options.h"
 #include "view_state.h"
 
 #include <VemoWrapper.h>
@@ -10,6 +11,6 @@
 namespace vemo_viewer {
 
 // Throws std::runtime_error saying why no file was written.
-void WriteSnapshot(ReaderHandle reader, const ViewState& view, const std::string& path);
+void WriteSnapshot(ReaderHandle reader, const ViewState& view, const std::string& path, SnapshotFormat format);
 
 }  // namespace vemo_viewer

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace vemo_viewer {
 
@@ -66,6 +67,20 @@ FrameRequest RequestFor(const ViewState& view) {
   r.offsetX = static_cast<int>(r.x * span - left);
   r.offsetY = static_cast<int>(r.y * span - top);
   return r;
+}
+
+Placement PlaceFrame(const ViewState& drawn, const ViewState& now) {
+  const double mDrawn = MagnificationOf(ExponentOfLevel(drawn.level));
+  const double mNow = MagnificationOf(ExponentOfLevel(now.level));
+  // The image point at each window's top-left corner, as RequestFor puts it there.
+  const auto corner = [](const ViewState& v, double m) {
+    const int e = ExponentOfLevel(v.level);
+    return std::pair{FrameStart(v.centreX, v.windowWidth, e) / m, FrameStart(v.centreY, v.windowHeight, e) / m};
+  };
+  const auto [drawnX, drawnY] = corner(drawn, mDrawn);
+  const auto [nowX, nowY] = corner(now, mNow);
+  return Placement{(drawnX - nowX) * mNow, (drawnY - nowY) * mNow, drawn.windowWidth * mNow / mDrawn,
+                   drawn.windowHeight * mNow / mDrawn};
 }
 
 void FitView(ViewState* view) {

@@ -23,6 +23,8 @@ struct ViewState {
   double centreX = 0;  // full-resolution image pixels
   double centreY = 0;
   int level = 0;
+
+  bool operator==(const ViewState&) const = default;
 };
 
 // One redraw: GetBitmap(x, y, width, height, level) in full-resolution pixels, and where the
@@ -37,6 +39,15 @@ struct FrameRequest {
   int offsetY;
 };
 
+// Where a frame drawn for one view lands in the window of another, in that window's pixels: the
+// drawn frame's top-left corner and its size once scaled to the other view's magnification.
+struct Placement {
+  double x;
+  double y;
+  double width;
+  double height;
+};
+
 // The power of two of a level's magnification, and the level the viewer uses for a power.
 int ExponentOfLevel(int level);
 int LevelOfExponent(int exponent);
@@ -44,6 +55,10 @@ int LevelOfExponent(int exponent);
 // The request that covers the whole window; the bitmap it gives is at least as large as the
 // window once placed at the offset.
 FrameRequest RequestFor(const ViewState& view);
+
+// How the window picture drawn for `drawn` must be scaled and placed to show in a window showing
+// `now`; the identity (0, 0, window size) when the two are the same view.
+Placement PlaceFrame(const ViewState& drawn, const ViewState& now);
 
 // The image's centre at the largest level at which the whole image fits the window.
 void FitView(ViewState* view);

@@ -1,6 +1,7 @@
 #include "window.h"
 
 #include "frame.h"
+#include "frame_worker.h"
 #include "input.h"
 
 #include <SDL.h>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace vemo_viewer {
@@ -51,37 +53,64 @@ Owned<T> Require(T* made, const char* what) {
   return Owned<T>(made);
 }
 
-// A streaming texture of the window's size, made anew when the size changes.
-class FrameTexture {
- public:
-  explicit FrameTexture(SDL_Renderer* renderer) : renderer_(renderer) {}
-
-  // Draws the view into the texture; false when the library gave no bitmap.
-  bool Draw(ReaderHandle reader, const ViewState& view) {
-    if (!texture_ || width_ != view.windowWidth || height_ != view.windowHeight) {
-      texture_ = Require(SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_BGR24, SDL_TEXTUREACCESS_STREAMING,
-                                           view.windowWidth, view.windowHeight),
-                         "frame texture");
-      width_ = view.windowWidth;
-      height_ = view.windowHeight;
-    }
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(texture_.get(), nullptr, &pixels, &pitch) != 0) {
-      throw std::runtime_error(std::string("cannot draw the frame: ") + SDL_GetError());
-    }
-    const bool drawn = DrawFrame(reader, view, static_cast<uint8_t*>(pixels), pitch);
-    SDL_UnlockTexture(texture_.get());
-    return drawn;
-  }
-  SDL_Texture* get() const { return texture_.get(); }
-
- private:
-  SDL_Renderer* renderer_;
-  Owned<SDL_Texture> texture_;
-  int width_ = 0;
-  int height_ = 0;
+// A finished frame as the window keeps it: a texture of its pixels (null when it has none) and
+// the view it shows.
+struct ShownFrame {
+  ViewState view;
+  Owned<SDL_Texture> texture;
 };
+
+ShownFrame Upload(SDL_Renderer* renderer, const Frame& frame) {
+  ShownFrame shown{frame.view, nullptr};
+  if (frame.pixels.empty()) return shown;
+  shown.texture = Require(SDL_CreateTexture(renderer, SDL_PIXELFORMAT_BGR24, SDL_TEXTUREACCESS_STATIC,
+                                            frame.view.windowWidth, frame.view.windowHeight),
+                          "frame texture");
+  if (SDL_UpdateTexture(shown.texture.get(), nullptr, frame.pixels.data(), frame.view.windowWidth * 3) != 0) {
+    throw std::runtime_error(std::string("cannot draw the frame: ") + SDL_GetError());
+  }
+  return shown;
+}
+
+// Shown while a view is wanted whose frame has not arrived: a small square near the window's
+// top-right corner.
+constexpr int kBusyMarkSize = 12;
+constexpr int kBusyMarkMargin = 8;
+constexpr SDL_Color kBusyMarkColour{255, 204, 0, 255};
+
+// What the window has to show a view with: the newest frame, and beneath it the newest of the
+// coarsest level seen, which still covers what a pan or a zoom out uncovers.
+struct Frames {
+  std::optional<ShownFrame> latest;
+  std::optional<ShownFrame> backdrop;
+};
+
+void Accept(SDL_Renderer* renderer, const Frame& frame, Frames* frames) {
+  if (!frames->backdrop || ExponentOfLevel(frame.view.level) <= ExponentOfLevel(frames->backdrop->view.level)) {
+    frames->backdrop = Upload(renderer, frame);
+  }
+  frames->latest = Upload(renderer, frame);
+}
+
+// The frames scaled to the view, and the busy mark unless the newest frame is the view itself.
+void Present(SDL_Renderer* renderer, const ViewState& view, const Frames& frames) {
+  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+  SDL_RenderClear(renderer);
+  for (const std::optional<ShownFrame>* shown : {&frames.backdrop, &frames.latest}) {
+    if (!*shown || !(*shown)->texture) continue;
+    const Placement p = PlaceFrame((*shown)->view, view);
+    const SDL_FRect target{static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.width),
+                           static_cast<float>(p.height)};
+    SDL_RenderCopyF(renderer, (*shown)->texture.get(), nullptr, &target);
+  }
+  if (!frames.latest || frames.latest->view != view) {
+    const SDL_Rect mark{view.windowWidth - kBusyMarkMargin - kBusyMarkSize, kBusyMarkMargin, kBusyMarkSize,
+                        kBusyMarkSize};
+    SDL_SetRenderDrawColor(renderer, kBusyMarkColour.r, kBusyMarkColour.g, kBusyMarkColour.b, kBusyMarkColour.a);
+    SDL_RenderFillRect(renderer, &mark);
+  }
+  SDL_RenderPresent(renderer);
+}
 
 // "NAME - level K (1:4) - centre X, Y": what the title bar shows.
 std::string TitleOf(const std::string& name, const ViewState& view) {
@@ -93,28 +122,26 @@ std::string TitleOf(const std::string& name, const ViewState& view) {
   return name + text;
 }
 
-}  // namespace
 
-void RunWindow(ReaderHandle reader, ViewState view, const std::string& name) {
-  const SdlVideo video;
+// The window's life: input and redraws on this thread, every view's frame from the worker.
+void ShowUntilQuit(FrameWorker& worker, Uint32 frameEvent, ViewState view, const std::string& name) {
   const Owned<SDL_Window> window = Require(
       SDL_CreateWindow(TitleOf(name, view).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, view.windowWidth,
                        view.windowHeight, SDL_WINDOW_RESIZABLE),
       "window");
   const Owned<SDL_Renderer> renderer = Require(SDL_CreateRenderer(window.get(), -1, 0), "renderer");
-  FrameTexture frame(renderer.get());
+  Frames frames;
+  std::optional<ViewState> posted;
   Pointer pointer;
   bool warned = false;
   Action action = Action::Redraw;
   while (action != Action::Quit) {
     if (action == Action::Redraw) {
-      if (!frame.Draw(reader, view) && !warned) {
-        std::fputs("vemo-view: the library gave no bitmap for a view; it shows black\n", stderr);
-        warned = true;
+      if (posted != view) {
+        worker.Post(view);
+        posted = view;
       }
-      SDL_RenderClear(renderer.get());
-      SDL_RenderCopy(renderer.get(), frame.get(), nullptr, nullptr);
-      SDL_RenderPresent(renderer.get());
+      Present(renderer.get(), view, frames);
       SDL_SetWindowTitle(window.get(), TitleOf(name, view).c_str());
     }
     // Everything that has queued up counts toward one redraw, so a fast drag never lags behind.
@@ -122,9 +149,42 @@ void RunWindow(ReaderHandle reader, ViewState view, const std::string& name) {
     if (SDL_WaitEvent(&event) == 0) throw std::runtime_error(std::string("lost the window: ") + SDL_GetError());
     action = Action::None;
     do {
-      const Action next = ApplyEvent(event, &view, &pointer);
+      Action next = Action::None;
+      if (event.type == frameEvent) {
+        if (std::optional<Frame> frame = worker.Take()) {
+          if (!frame->drawn && !warned) {
+            std::fputs("vemo-view: the library gave no bitmap for a view; it shows black\n", stderr);
+            warned = true;
+          }
+          Accept(renderer.get(), *frame, &frames);
+          next = Action::Redraw;
+        }
+      } else {
+        next = ApplyEvent(event, &view, &pointer);
+      }
       if (next == Action::Quit || (next == Action::Redraw && action == Action::None)) action = next;
     } while (action != Action::Quit && SDL_PollEvent(&event) != 0);
+  }
+}
+
+}  // namespace
+
+void RunWindow(ReaderHandle reader, ViewState view, const std::string& name) {
+  const SdlVideo video;
+  const Uint32 frameEvent = SDL_RegisterEvents(1);
+  if (frameEvent == static_cast<Uint32>(-1)) throw std::runtime_error("no SDL event left for finished frames");
+  FrameWorker worker([reader](const ViewState& v) { return RenderFrame(reader, v); },
+                     [frameEvent] {
+                       SDL_Event event{};
+                       event.type = frameEvent;
+                       SDL_PushEvent(&event);
+                     });
+  ShowUntilQuit(worker, frameEvent, view, name);
+  // The window is gone. A decode cannot be interrupted, so rather than wait for it the process
+  // ends here, without the teardown that would pull the library from under the worker.
+  if (!worker.Idle()) {
+    std::fflush(nullptr);
+    std::quick_exit(0);
   }
 }
 

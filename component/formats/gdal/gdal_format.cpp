@@ -2,6 +2,9 @@
 
 #include "core/reason.h"
 #include "formats/gdal/gdal_backend.h"
+#include "formats/gdal/gdal_drivers.h"
+#include "formats/gdal/gdal_library.h"
+#include "formats/gdal/gdal_subdatasets.h"
 #include "formats/gdal/gdal_tiles.h"
 #include "scene/pool/work_pool.h"
 #include "scene/tiled_backend.h"
@@ -16,14 +19,19 @@ std::unique_ptr<RasterBackend> OpenGdal(OpenContext& context) {
   pool::WorkPool& pool = pool::SharedPool();
   gdal->PrepareThreads(pool);
   if (gdal->Info().tileSampleBytes == 0) {
-    Trace("gdal: samples are not unsigned 8 or 16 bits: read without the tile cache");
+    Trace("gdal: samples are not unsigned 8 or 16 bits, or deeper ones are masked: read without the tile cache");
     return gdal;
   }
   return NewTiledBackend(NewGdalTiles(std::move(gdal)), tiles::SharedTileCache(), pool);
 }
 
+std::string Drivers() {
+  EnsureGdal();
+  return LocalDriverList();
+}
+
 }  // namespace
 
-const FormatEntry kGdalFormat{"gdal", "every local raster format GDAL reads", OpenGdal};
+const FormatEntry kGdalFormat{"gdal", "every local raster format GDAL reads", OpenGdal, Drivers, ListSubdatasets};
 
 }  // namespace vemo::component

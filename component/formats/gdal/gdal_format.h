@@ -7,7 +7,8 @@
 namespace vemo::component {
 
 // Takes a GDAL backend an earlier entry left in the context, or opens the file itself. Samples
-// of up to 16 unsigned bits go through the tile cache; others are read straight from GDAL.
+// of up to 16 unsigned bits go through the tile cache, unless 16-bit ones have a mask or alpha;
+// others are read straight from GDAL. Palettes, alpha and masks: gdal_colours.h.
 extern const FormatEntry kGdalFormat;
 
 }  // namespace vemo::component

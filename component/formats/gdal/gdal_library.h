@@ -7,11 +7,12 @@
 namespace vemo::component {
 
 // Registers GDAL's drivers once per process and sets the options that keep it from writing
-// side files; options a host has set itself are left alone.
+// side files; options a host has set itself are left alone, except that a VRT's Python code
+// never runs.
 void EnsureGdal();
 
 // For the life of the guard GDAL reports nothing on this thread; errors reach us only as
-// return values.
+// return values, and its first message is kept for FailFromGdal.
 class QuietGdalErrors {
  public:
   QuietGdalErrors();
@@ -20,12 +21,15 @@ class QuietGdalErrors {
   QuietGdalErrors& operator=(const QuietGdalErrors&) = delete;
 };
 
-// Opens a raster read-only with one of the drivers of local file formats, or gives null with
-// this thread's reason set from GDAL's message.
+// Opens a raster read-only with one of the drivers of local file formats (gdal_drivers.h) once
+// what it refers to is known to be local (gdal_references.h), or gives null with this thread's
+// reason set, from GDAL's message where GDAL failed. Call it under QuietGdalErrors.
 GDALDatasetH OpenLocalRaster(const char* path);
 
 // Sets this thread's reason to `what`, followed by GDAL's last message on this thread if it has
-// one; returns false.
+// one, after the first message under the guard when that differs (the likelier cause:
+// "libjpeg: Premature end of JPEG file; then: libjpeg: Bogus Huffman table definition");
+// returns false.
 bool FailFromGdal(const char* what);
 
 }  // namespace vemo::component

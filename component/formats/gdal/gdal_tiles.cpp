@@ -1,5 +1,6 @@
 #include "formats/gdal/gdal_tiles.h"
 
+#include "core/read_damage.h"
 #include "core/reason.h"
 #include "formats/gdal/gdal_library.h"
 
@@ -37,20 +38,37 @@ class GdalTiles final : public TileSource {
   tiles::TilePtr DecodeTile(int32_t level, int32_t column, int32_t row, const int32_t* bands, int32_t bandCount,
                             int32_t) override {
     const tiles::TileGrid& grid = Grid(level);
-    const int32_t x0 = grid.xEdges.at(static_cast<size_t>(column)), x1 = grid.xEdges.at(static_cast<size_t>(column) + 1);
-    const int32_t y0 = grid.yEdges.at(static_cast<size_t>(row)), y1 = grid.yEdges.at(static_cast<size_t>(row) + 1);
+    const auto c = static_cast<size_t>(column), r = static_cast<size_t>(row);
+    tiles::TilePtr tile = Read(level, {grid.xEdges.at(c), grid.yEdges.at(r), grid.xEdges.at(c + 1), grid.yEdges.at(r + 1)},
+                               bands, bandCount);
+    if (!tile || tile->partial) AddContext("tile %d,%d of level %d", column, row, level);
+    return tile;
+  }
+
+  // One read of the whole area: a strip that it crosses is decoded once, not once per tile.
+  tiles::TilePtr DecodeArea(int32_t level, const PixelArea& area, const int32_t* bands, int32_t bandCount,
+                            int32_t) override {
+    tiles::TilePtr tile = Read(level, area, bands, bandCount);
+    if (!tile || tile->partial) {
+      AddContext("pixels %d,%d to %d,%d of level %d", area.x0, area.y0, area.x1, area.y1, level);
+    }
+    return tile;
+  }
+
+ private:
+  tiles::TilePtr Read(int32_t level, const PixelArea& area, const int32_t* bands, int32_t bandCount) {
     const int32_t sampleBytes = SampleBytes();
-    std::shared_ptr<tiles::Tile> tile = tiles::NewTile(x1 - x0, y1 - y0, bandCount, sampleBytes);
+    std::shared_ptr<tiles::Tile> tile = tiles::NewTile(area.x1 - area.x0, area.y1 - area.y0, bandCount, sampleBytes);
     if (!tile) {
       Fail("out of memory for a decoded tile");
       return nullptr;
     }
     WindowRead read;
     read.level = level;
-    read.x = read.xStart = x0;
-    read.y = read.yStart = y0;
-    read.width = read.outWidth = x1 - x0;
-    read.height = read.outHeight = y1 - y0;
+    read.x = read.xStart = area.x0;
+    read.y = read.yStart = area.y0;
+    read.width = read.outWidth = area.x1 - area.x0;
+    read.height = read.outHeight = area.y1 - area.y0;
     read.xStep = read.yStep = 1;
     read.bands = bands;
     read.bandCount = bandCount;
@@ -60,20 +78,27 @@ class GdalTiles final : public TileSource {
     read.bandSpacing = sampleBytes;
     read.pixelSpacing = std::ptrdiff_t{bandCount} * sampleBytes;
     read.lineSpacing = tile->RowBytes();
+    // A tile may hold several of the file's blocks: those that do not decode are background in
+    // it, and such a tile is shown but not kept (Tile::partial).
+    ReadDamage damage;
+    read.damage = &damage;
     // Tiles decode on the pool's threads, which have no error handler of their own.
     QuietGdalErrors quiet;
     bool ok = false;
     try {
       ok = gdal_->ReadWindow(read);
+      if (ok && damage.AllLost()) ok = Fail("%s", damage.FirstReason().c_str());
+      if (ok && damage.DamagedParts() > 0) {
+        tile->partial = true;
+        Fail("%s", damage.Summary("the tile").c_str());
+      }
     } catch (...) {
-      Fail("out of memory");
+      ok = Fail("out of memory");
     }
-    if (ok) return tile;
-    AddContext("tile %d,%d of level %d", column, row, level);
-    return nullptr;
+    if (!ok) return nullptr;
+    return tile;
   }
 
- private:
   const std::unique_ptr<RasterBackend> gdal_;
   std::vector<tiles::TileGrid> grids_;
 };

@@ -42,9 +42,18 @@ tiles::TilePtr DecodeJp2Area(const Jp2File& file, int32_t reduction, const Jp2Ar
     }
   }
   component::ClearReason();
+  const std::vector<int32_t> met = TilesMet(layout, area);
+  if (file.index) {
+    for (int32_t t : met) {
+      if (!file.index->whole.at(static_cast<std::size_t>(t))) {
+        if (undecodable != nullptr) *undecodable = true;
+        component::Fail("the file ends before the end of codestream tile %d", t);
+        return nullptr;
+      }
+    }
+  }
   Jp2Session session;
-  opj_stream_t* stream = file.index ? NewTileStream(file.fd, *file.index, TilesMet(layout, area))
-                                    : NewFileStream(file.fd, file.size);
+  opj_stream_t* stream = file.index ? NewTileStream(file.fd, *file.index, met) : NewFileStream(file.fd, file.size);
   if (!session.Start(stream, layout.format, threads)) {
     if (undecodable != nullptr) *undecodable = true;
     return nullptr;

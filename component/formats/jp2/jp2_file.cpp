@@ -114,22 +114,57 @@ bool TilesWithinBound(const Jp2Session& session, uint64_t fileSize) {
   return true;
 }
 
-// Decodes the first tile at the coarsest reduction: the file's data can be read and comes out
-// with the components its header promised (a palette or another colour transform would not).
-// *undecodable tells a failure of OpenJPEG on the data from a result other than described.
-bool Probe(const Jp2File& file, bool* undecodable) {
-  const int32_t reduction = file.layout.resolutions - 1;
-  const Jp2Grid grid = GridAt(file.layout, reduction);
-  std::vector<int32_t> bands(static_cast<std::size_t>(file.layout.components));
-  std::iota(bands.begin(), bands.end(), 0);
-  const Jp2Area area{grid.xImage[0], grid.yImage[0], grid.xImage[1], grid.yImage[1]};
-  *undecodable = false;
-  if (DecodeJp2Area(file, reduction, area, bands.data(), file.layout.components, SampleBytesOf(file.layout), 1,
-                    undecodable) == nullptr) {
-    component::AddContext("the coarsest resolution does not decode as described");
-    return false;
+// Codestream tile t's area, or, where that is empty at the reduction, the first cell of the
+// reduction's grid.
+Jp2Area TileArea(const Jp2Layout& layout, int32_t t, int32_t reduction) {
+  const int64_t column = t % layout.tilesAcross, row = t / layout.tilesAcross;
+  const auto clip = [](int64_t v, int32_t size) { return static_cast<int32_t>(std::clamp<int64_t>(v, 0, size)); };
+  const int64_t x = layout.tileOriginX + column * layout.tileWidth - layout.originX;
+  const int64_t y = layout.tileOriginY + row * layout.tileHeight - layout.originY;
+  const Jp2Area area{clip(x, layout.width), clip(y, layout.height), clip(x + layout.tileWidth, layout.width),
+                     clip(y + layout.tileHeight, layout.height)};
+  if (Reduce(layout.originX, area.x1, reduction) > Reduce(layout.originX, area.x0, reduction) &&
+      Reduce(layout.originY, area.y1, reduction) > Reduce(layout.originY, area.y0, reduction)) {
+    return area;
   }
-  return true;
+  const Jp2Grid grid = GridAt(layout, reduction);
+  return {grid.xImage[0], grid.yImage[0], grid.xImage[1], grid.yImage[1]};
+}
+
+// Decodes one codestream tile at the coarsest reduction, the first that the file holds whole or
+// else the last: the file's data can be read and comes out with the components its header
+// promised (a palette or another colour transform would not). One damaged or missing tile does
+// not refuse the file; its decodes fail alone. *undecodable tells a failure of OpenJPEG on the
+// data (or a file that holds no whole tile) from a result other than described.
+bool Probe(const Jp2File& file, bool* undecodable) {
+  const Jp2Layout& layout = file.layout;
+  const int32_t reduction = layout.resolutions - 1;
+  const int32_t count = layout.tilesAcross * layout.tilesDown;
+  int32_t first = 0, last = count - 1;
+  *undecodable = false;
+  if (file.index) {
+    const std::vector<bool>& whole = file.index->whole;
+    while (first < count && !whole[static_cast<std::size_t>(first)]) ++first;
+    while (last > first && !whole[static_cast<std::size_t>(last)]) --last;
+    if (first == count) {
+      *undecodable = true;
+      return component::Fail("the file holds no whole codestream tile");
+    }
+  }
+  std::vector<int32_t> bands(static_cast<std::size_t>(layout.components));
+  std::iota(bands.begin(), bands.end(), 0);
+  for (const int32_t t : {first, last}) {
+    bool failed = false;
+    if (DecodeJp2Area(file, reduction, TileArea(layout, t, reduction), bands.data(), layout.components,
+                      SampleBytesOf(layout), 1, &failed) != nullptr) {
+      *undecodable = false;
+      return true;
+    }
+    *undecodable = *undecodable || failed;
+    if (t == last) break;
+  }
+  component::AddContext("the coarsest resolution does not decode as described");
+  return false;
 }
 
 }  // namespace
@@ -181,6 +216,12 @@ std::unique_ptr<Jp2File> OpenJp2File(const char* path, bool* damaged) {
                                 file->layout.tilesAcross * file->layout.tilesDown);
   bool undecodable = false;
   if (file->index && Probe(*file, &undecodable)) return file;
+  // A codestream that the end of the file cuts short is read through its index only: read whole,
+  // OpenJPEG fails every decode at the cut (and GDAL's driver lets it run past the end).
+  if (file->index && file->index->truncated) {
+    if (damaged != nullptr) *damaged = true;
+    return nullptr;
+  }
   if (file->index) component::Trace("jp2: the tile-part index does not decode: decodes read the whole codestream");
   file->index.reset();
   if (!Probe(*file, &undecodable)) {

@@ -37,11 +37,13 @@ struct Jp2File {
 };
 
 // Opens a .jp2 or .j2k file that this decoder serves: unsigned components of one precision up to
-// 16 bits at full sampling, and no palette. Its coarsest resolution is decoded once as a probe.
-// Null for anything else, a damaged file included; OpenJPEG reports nothing. *damaged, when
-// given, tells that no reader over OpenJPEG is to have the file: OpenJPEG cannot read its header,
-// its tiles declare more than the file holds or a decode may set up, or OpenJPEG fails on the
-// data of the coarsest resolution (over a laxer stream than this one it may abort the process).
+// 16 bits at full sampling, and no palette. One codestream tile is decoded at the coarsest
+// resolution as a probe: the first that the file holds whole, else the last. A file cut short
+// opens through its index. Null for anything else, with the reason (a file whose probe tiles do
+// not decode included). *damaged, when given, tells that no reader over OpenJPEG is to have the
+// file: OpenJPEG cannot read its header, its tiles declare more than the file holds or a decode
+// may set up, OpenJPEG fails on the data of the probe tiles, or the file is cut short and holds
+// them not (over a laxer stream than this one OpenJPEG may abort the process).
 std::unique_ptr<Jp2File> OpenJp2File(const char* path, bool* damaged = nullptr);
 
 // Bytes of one decoded sample: 1 up to 8 bits, else 2.

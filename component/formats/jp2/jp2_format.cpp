@@ -13,6 +13,10 @@ namespace vemo::component {
 namespace {
 
 std::unique_ptr<RasterBackend> OpenJp2(OpenContext& context) {
+  if (context.subdataset) {
+    Fail("a page or subdataset name, which goes to GDAL");
+    return nullptr;
+  }
   if (jp2::SniffFormat(context.head, context.headBytes) == OPJ_CODEC_UNKNOWN) {
     // GDAL's driver takes a file for JPEG 2000 on the signature box's type alone and hands
     // OpenJPEG whatever follows, over its lax stream: a damaged signature box is kept from it.

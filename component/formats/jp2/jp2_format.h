@@ -5,8 +5,10 @@
 
 namespace vemo::component {
 
-// Declines what OpenJPEG does not decode as is (palettes, YCC, subsampled or signed components,
-// damaged data), which then goes to GDAL's own JPEG 2000 driver.
+// Declines what OpenJPEG does not decode as is (palettes, YCC, subsampled or signed components),
+// which then goes to GDAL's own JPEG 2000 driver; refuses for every entry data that OpenJPEG
+// fails on in the probe. A file with a damaged or missing tile that passes the probe is opened:
+// that tile fails alone.
 extern const FormatEntry kJp2Format;
 
 }  // namespace vemo::component

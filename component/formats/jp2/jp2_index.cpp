@@ -72,18 +72,43 @@ std::unique_ptr<Jp2Index> IndexCodestream(int fd, uint64_t size, OPJ_CODEC_FORMA
     }
     offset += 2 + length;
   }
-  index->tileParts.resize(static_cast<std::size_t>(tileCount));
-  // Tile-parts, each SOT Lsot Isot Psot TPsot TNsot, until the end marker.
+  const auto tiles = static_cast<std::size_t>(tileCount);
+  index->tileParts.resize(tiles);
+  std::vector<uint64_t> partsStated(tiles, 0);   // TNsot: 0 when the codestream does not say
+  // Tile-parts, each SOT Lsot Isot Psot TPsot TNsot, until the end marker or the end of the
+  // codestream's box or file.
   for (;;) {
+    if (offset + 2 > end) {
+      index->truncated = true;
+      break;
+    }
     if (!component::ReadExactly(fd, offset, marker, 2)) return nullptr;
     const auto code = static_cast<uint16_t>(BigEndian(marker, 2));
     if (code == kEoc) break;
+    if (code == kSot && offset + 12 > end) {
+      index->truncated = true;
+      break;
+    }
     if (code != kSot || !component::ReadExactly(fd, offset, marker, 12) || BigEndian(marker + 2, 2) != 10) return nullptr;
     const uint64_t tile = BigEndian(marker + 4, 2);
     const uint64_t length = BigEndian(marker + 6, 4);
-    if (tile >= index->tileParts.size() || length < 14 || offset + length > end) return nullptr;
+    if (tile >= tiles || length < 14) return nullptr;
+    if (length > end - offset) {
+      // The codestream (the file, or its box) ends inside this tile-part: the tile is cut, and
+      // those after it are missing.
+      index->truncated = true;
+      partsStated[tile] = UINT64_MAX;
+      break;
+    }
     index->tileParts[tile].push_back({offset, length});
+    if (marker[11] != 0) partsStated[tile] = marker[11];
     offset += length;
+  }
+  // In a codestream that ends where it should, OpenJPEG judges each tile itself.
+  index->whole.assign(tiles, true);
+  for (std::size_t t = 0; index->truncated && t < tiles; ++t) {
+    const std::size_t parts = index->tileParts[t].size();
+    index->whole[t] = parts > 0 && (partsStated[t] == 0 || partsStated[t] == parts);
   }
   return index;
 }

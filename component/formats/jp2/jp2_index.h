@@ -24,10 +24,15 @@ struct Jp2Index {
   // its TLM and PLM segments, which would describe tile-parts that are left out.
   std::vector<unsigned char> head;
   std::vector<std::vector<ByteRange>> tileParts;   // by tile index, in codestream order
+  // By tile index: all its tile-parts are in the file. Only a file that ends early (truncated)
+  // lacks any: the tiles past its end and the tile it cuts, whose decodes fail; the others decode.
+  std::vector<bool> whole;
+  bool truncated = false;
 };
 
 // Null when the codestream cannot be cut this way: packed packet headers in the main header
-// (PPM), a last tile-part of unstated length, or anything malformed.
+// (PPM), a last tile-part of unstated length, or anything malformed; a codestream that the end
+// of the file cuts short is indexed up to there.
 std::unique_ptr<Jp2Index> IndexCodestream(int fd, uint64_t size, OPJ_CODEC_FORMAT format, int32_t tileCount);
 
 // Whether a .jp2 file's codestream box ends with the end-of-codestream marker or reaches the end

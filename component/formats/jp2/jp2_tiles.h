@@ -9,7 +9,8 @@
 namespace vemo::component {
 
 // Null when OpenJPEG does not serve the file directly (not JPEG 2000, a layout it does not
-// decode as is, or damaged data); *damaged as jp2::OpenJp2File gives it.
+// decode as is, or a probe tile that does not decode); *damaged as jp2::OpenJp2File gives it. A
+// tile that does not decode later gives null with its reason.
 std::unique_ptr<TileSource> OpenJp2Tiles(const char* path, bool* damaged = nullptr);
 
 }  // namespace vemo::component

@@ -23,6 +23,10 @@ bool IsTiff(const OpenContext& context) {
 }
 
 std::unique_ptr<RasterBackend> OpenTiff(OpenContext& context) {
+  if (context.subdataset) {
+    Fail("a page or subdataset name, which goes to GDAL");
+    return nullptr;
+  }
   if (!IsTiff(context)) {
     Fail("not a TIFF file");
     return nullptr;

@@ -1,6 +1,6 @@
 // Tiled TIFF whose levels are all in the file, read straight through libtiff past GDAL's block
-// cache. GDAL checks the file first (its levels, internal and external, and that the last block
-// of each reads), so this entry uses the GDAL backend to describe the file.
+// cache. GDAL checks the file first (its levels, internal and external, and that some block of
+// each reads: see OpenGdalBackend), so this entry uses the GDAL backend to describe the file.
 #pragma once
 
 #include "core/format.h"

@@ -265,6 +265,10 @@ class TiffTiles final : public TileSource {
 }  // namespace
 
 std::unique_ptr<TileSource> OpenTiffTiles(const char* path, const RasterInfo& info) {
+  if (info.mapped || info.alphaBand >= 0 || info.masked) {
+    Fail("palettes, samples of under 8 bits, alpha and nodata go to GDAL");
+    return nullptr;
+  }
   if (info.tileSampleBytes != 1 && info.tileSampleBytes != 2) {
     Fail("samples other than unsigned 8 or 16 bits go to GDAL");
     return nullptr;
@@ -277,12 +281,17 @@ std::unique_ptr<TileSource> OpenTiffTiles(const char* path, const RasterInfo& in
     return nullptr;
   }
   // Level 0 is the first directory, the overviews the reduced images after it in file order, as
-  // GDAL finds them; any level that does not match leaves the file to GDAL.
+  // GDAL finds them; any level that does not match leaves the file to GDAL. A reduced image of
+  // another size is passed over: GDAL's check leaves out a reduced level whose data does not read.
   std::vector<TiffLevel> levels(info.levels.size());
   bool ok = DescribeLevel(tiff, info, 0, &levels[0]);
   for (size_t k = 1; ok && k < levels.size(); ++k) {
     bool found = false;
-    while (!found && TIFFReadDirectory(tiff) == 1) found = IsOverviewDirectory(tiff);
+    while (!found && TIFFReadDirectory(tiff) == 1) {
+      found = IsOverviewDirectory(tiff) &&
+              static_cast<int64_t>(Field<uint32_t>(tiff, TIFFTAG_IMAGEWIDTH, 0)) == info.levels[k].width &&
+              static_cast<int64_t>(Field<uint32_t>(tiff, TIFFTAG_IMAGELENGTH, 0)) == info.levels[k].height;
+    }
     ok = found ? DescribeLevel(tiff, info, k, &levels[k])
                : Fail("level %zu is not a reduced image of the file (external overviews go to GDAL)", k);
   }

@@ -14,8 +14,9 @@ namespace vemo::component {
 // A tile source for path when it is a TIFF whose every level, as GDAL describes it in `info`, is
 // an image directory of the file that libtiff decodes by itself: tiled, one plane of interleaved
 // unsigned samples of tileSampleBytes each, a common compression, grey, RGB or JPEG-compressed
-// YCbCr (converted to RGB, as GDAL does). Null otherwise (external overviews, strips, other
-// photometrics, ...), with the reason, and the caller keeps reading through GDAL.
+// YCbCr (converted to RGB, as GDAL does), with no alpha, mask or nodata. Null otherwise (external
+// overviews, strips, palettes, other photometrics, ...), with the reason, and the caller keeps
+// reading through GDAL.
 std::unique_ptr<TileSource> OpenTiffTiles(const char* path, const RasterInfo& info);
 
 }  // namespace vemo::component

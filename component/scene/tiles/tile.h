@@ -13,6 +13,9 @@ struct Tile {
   int32_t height = 0;
   int32_t channels = 0;
   int32_t sampleBytes = 0;
+  // Some of its pixels did not decode and are background: shown, but never kept in the cache,
+  // so that the next view tries the data again.
+  bool partial = false;
   std::unique_ptr<std::byte[]> pixels;
 
   std::ptrdiff_t RowBytes() const { return std::ptrdiff_t{width} * channels * sampleBytes; }

@@ -3,16 +3,28 @@
 #include <future>
 #include <list>
 #include <mutex>
+#include <new>
+#include <string>
 #include <unordered_map>
 
 namespace vemo::tiles {
+
+namespace {
+
+// What a decode gave, for the callers that waited on it.
+struct Decoded {
+  TilePtr tile;
+  std::string why;
+};
+
+}  // namespace
 
 struct TileCache::Shard {
   // A kept tile has `tile` set and a place in the recency list; a tile being decoded has only
   // the future its waiters wait on.
   struct Entry {
     TilePtr tile;
-    std::shared_future<TilePtr> pending;
+    std::shared_future<Decoded> pending;
     std::list<const TileKey*>::iterator recency;
   };
 
@@ -60,9 +72,14 @@ TileCache::Shard& TileCache::ShardOf(const TileKey& key) const {
 }
 
 TilePtr TileCache::GetOrDecode(const TileKey& key, const Decoder& decode) {
-  if (bound_ == 0) return decode();
+  std::string why;
+  return GetOrDecode(key, [&](std::string*) { return decode(); }, &why);
+}
+
+TilePtr TileCache::GetOrDecode(const TileKey& key, const ExplainingDecoder& decode, std::string* why) {
+  if (bound_ == 0) return decode(why);
   Shard& shard = ShardOf(key);
-  std::promise<TilePtr> result;
+  std::promise<Decoded> result;
   {
     std::unique_lock<std::mutex> hold(shard.lock);
     auto [it, inserted] = shard.entries.try_emplace(key);
@@ -72,22 +89,32 @@ TilePtr TileCache::GetOrDecode(const TileKey& key, const Decoder& decode) {
         shard.recency.splice(shard.recency.begin(), shard.recency, entry.recency);
         return entry.tile;
       }
-      std::shared_future<TilePtr> pending = entry.pending;
+      std::shared_future<Decoded> pending = entry.pending;
       hold.unlock();
-      return pending.get();
+      const Decoded& decoded = pending.get();
+      if (!decoded.tile || decoded.tile->partial) *why = decoded.why;
+      return decoded.tile;
     }
     it->second.pending = result.get_future().share();
   }
-  TilePtr tile = decode();
+  TilePtr tile = decode(why);
+  const bool keep = tile && !tile->partial;
   {
     std::lock_guard<std::mutex> hold(shard.lock);
-    if (tile) {
+    if (keep) {
       shard.Keep(key, tile);
     } else {
       shard.entries.erase(key);
     }
   }
-  result.set_value(tile);
+  // The waiters are released whatever memory is left; short of it, they learn no `why`.
+  std::string told;
+  try {
+    if (!keep) told = *why;
+  } catch (const std::bad_alloc&) {
+    told.clear();
+  }
+  result.set_value(Decoded{tile, std::move(told)});
   return tile;
 }
 

@@ -2,9 +2,12 @@
 //
 // The key space is split over shards, each with its own lock and its own share of the byte
 // bound; no lock is held while a tile decodes. Two threads that need the same absent tile decode
-// it once: the first decodes, the others wait for its result. A failed decode (a null tile) is not
-// kept and reaches the waiters as null. Tiles are shared pointers, so eviction never frees a tile
-// that a reader still holds. A bound of 0 keeps nothing: every request decodes.
+// it once: the first decodes, the others wait for its result. A failed decode (a null tile) and a
+// tile decoded only in part (Tile::partial) reach the waiters as they are but are never kept: the
+// next request decodes the tile again, so a failure that passes (a read error, a file still being
+// written) heals at the next view, and a damaged tile costs one failed decode per view that needs
+// it. Tiles are shared pointers, so eviction never frees a tile that a reader still holds. A bound
+// of 0 keeps nothing: every request decodes.
 #pragma once
 
 #include "tile.h"
@@ -14,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace vemo::tiles {
@@ -22,6 +26,8 @@ class TileCache {
  public:
   // Gives the tile, or null when it cannot be decoded. May throw nothing.
   using Decoder = std::function<TilePtr()>;
+  // The same, telling in `why` what went wrong when the tile is null or only partial.
+  using ExplainingDecoder = std::function<TilePtr(std::string* why)>;
 
   TileCache(std::size_t byteBound, int32_t shardCount);
   ~TileCache();
@@ -30,6 +36,9 @@ class TileCache {
 
   // The cached tile, or the decoder's result once it has run (here or on another thread).
   TilePtr GetOrDecode(const TileKey& key, const Decoder& decode);
+  // The same, with the decoder's `why` for a null or partial tile, here or from the thread that
+  // decoded it; `why` is left alone for a whole tile. May throw std::bad_alloc copying `why`.
+  TilePtr GetOrDecode(const TileKey& key, const ExplainingDecoder& decode, std::string* why);
 
   // The kept tile, counted as used, or null when it is absent or still decoding.
   TilePtr Find(const TileKey& key);

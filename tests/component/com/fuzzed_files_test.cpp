@@ -1,5 +1,5 @@
 // Files found by fuzzing that once took the host down inside Open: they now fail to open with
-// the format error, and the process lives on.
+// the format error, or open where nothing reads them unsafely, and the process lives on.
 #include "component_module.h"
 
 #include <gtest/gtest.h>
@@ -13,10 +13,6 @@ std::string Fixture(const char* name) { return std::string(VEMO_COM_TEST_DATA) +
 
 TEST(FuzzedFiles, DamagedFilesFailToOpenWithoutAbortingTheHost) {
   const char* const cases[] = {
-      // A JP2 whose last tile-part ends its codestream box without an end marker, with more
-      // bytes after the box: OpenJPEG fails on it directly, and read through GDAL's stream it
-      // asserts and aborts.
-      "codec-assertion.jp2",
       // A JP2 without an image header box, whose codestream GDAL's driver hands OpenJPEG over
       // that stream all the same, with the same end.
       "codec-assertion-no-ihdr.jp2",
@@ -32,6 +28,36 @@ TEST(FuzzedFiles, DamagedFilesFailToOpenWithoutAbortingTheHost) {
     EXPECT_EQ(hr, HRESULT_FROM_WIN32(ERROR_BAD_FORMAT)) << name;
     EXPECT_EQ(source, nullptr) << name;
   }
+}
+
+// A JP2 whose last tile-part ends its codestream box without an end marker, with more bytes
+// after the box: read whole, OpenJPEG fails on it, and through GDAL's stream it asserts and
+// aborts. Its tile-part index, which stops at the box's end and supplies the end marker, holds
+// every tile whole: the direct path opens it and GDAL's driver never sees it.
+TEST(FuzzedFiles, ACodestreamBoxWithoutItsEndMarkerOpensThroughItsIndex) {
+  HRESULT hr = E_FAIL;
+  Ref<IImageSource> source(OpenImage(Fixture("codec-assertion.jp2").c_str(), &hr));
+  ASSERT_EQ(hr, S_OK);
+  for (const double m : {1.0, 0.5, 0.25, 2.0}) {
+    TestRequest request(0, 0, 150, 100, m, {0});
+    EXPECT_EQ(source->Decode(&request.q, 2, 0), S_OK) << m;
+    EXPECT_TRUE(request.GuardsIntact());
+  }
+}
+
+// A BMP of 20 x 2147483647 pixels in 743 bytes: opening counts and probes its blocks without an
+// overflow (found by UBSan), and a view of it returns with its buffer's guards whole.
+TEST(FuzzedFiles, AHugeDeclaredImageOpensAndViewsWithinBounds) {
+  HRESULT hr = E_FAIL;
+  Ref<IImageSource> source(OpenImage(Fixture("huge-height.bmp").c_str(), &hr));
+  ASSERT_EQ(hr, S_OK);
+  ImageDescription description{};
+  ASSERT_EQ(source->GetDescription(&description), S_OK);
+  EXPECT_EQ(description.height, 2147483647);
+  TestRequest request(0, 0, 16, 16, 1.0, {2, 1, 0});
+  const HRESULT decoded = source->Decode(&request.q, 2, 0);
+  EXPECT_TRUE(decoded == S_OK || decoded == E_FAIL) << decoded;
+  EXPECT_TRUE(request.GuardsIntact());
 }
 
 }  // namespace

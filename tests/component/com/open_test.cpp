@@ -1,4 +1,5 @@
-// Files that are not readable images fail to open, leave the out pointer null and never crash.
+// Files that are not readable images fail to open, leave the out pointer null and never crash;
+// truncated ones open while some of their data reads.
 #include "component_module.h"
 #include "test_images.h"
 
@@ -57,8 +58,29 @@ TEST_F(OpenTest, ReadableImagesOpen) {
 
 TEST_F(OpenTest, BadFilesFailWithNullSource) {
   for (const char* name : {"missing.tif", "empty.tif", "noise.tif", "noise.jp2", "bad_header.tif", "text.png",
-                           "folder.tif", "truncated_good.tif", "truncated_good_striped.tif", "truncated_good.png",
-                           "truncated_good.jp2"}) {
+                           "folder.tif"}) {
+    HRESULT hr = S_OK;
+    IImageSource* source = OpenImage(dir_->File(name).c_str(), &hr);
+    EXPECT_TRUE(FAILED(hr)) << name;
+    EXPECT_EQ(source, nullptr) << name;
+  }
+}
+
+// Cut to half its length, a file whose header and directory are whole still opens and shows what
+// is there (damage_test.cpp). One in which no block reads any more does not: the single-tile
+// JPEG 2000, whose only tile the cut reaches, and the small PNG, which GDAL decodes whole or not
+// at all.
+TEST_F(OpenTest, TruncatedFilesOpenWhileABlockReads) {
+  for (const char* name : {"truncated_good.tif", "truncated_good_striped.tif"}) {
+    HRESULT hr = E_FAIL;
+    Ref<IImageSource> source(OpenImage(dir_->File(name).c_str(), &hr));
+    EXPECT_EQ(hr, S_OK) << name;
+    ASSERT_NE(source.p, nullptr) << name;
+    // The top-left corner lies in the part that is there.
+    TestRequest corner(0, 0, 16, 16, 1.0, {2, 1, 0});
+    EXPECT_EQ(source->Decode(&corner.q, 2, 0), S_OK) << name;
+  }
+  for (const char* name : {"truncated_good.jp2", "truncated_good.png"}) {
     HRESULT hr = S_OK;
     IImageSource* source = OpenImage(dir_->File(name).c_str(), &hr);
     EXPECT_TRUE(FAILED(hr)) << name;

@@ -100,7 +100,8 @@ TEST_P(DecodeTest, NativeScenePartlyOutsideMatchesGdalExactly) {
 }
 
 // Display output as the library asks for it: 8-bit, blue-green-red or one grey band; deeper
-// samples stretched from the image's lowest to its highest value.
+// samples stretched from the 2nd to the 98th percentile of all bands' samples (these images are
+// small enough to be sampled whole), rank round(p * (n - 1)) in ascending order.
 TEST_P(DecodeTest, DisplaySceneAtFarEdgeMatchesGdal) {
   const std::vector<int32_t> map = R().bands >= 3 ? std::vector<int32_t>{2, 1, 0} : std::vector<int32_t>{0};
   const int w = 37, h = 23, x0 = R().width - 30, y0 = R().height - 20;
@@ -110,15 +111,19 @@ TEST_P(DecodeTest, DisplaySceneAtFarEdgeMatchesGdal) {
   const std::vector<double> ref = ReadReference(path_, x0, y0, 30, 20, bands);
   double low = 0, high = 255;
   if (Deep()) {
-    const std::vector<double> all = ReadReference(path_, 0, 0, R().width, R().height, AllBands());
-    low = *std::min_element(all.begin(), all.end());
-    high = *std::max_element(all.begin(), all.end());
+    std::vector<double> all = ReadReference(path_, 0, 0, R().width, R().height, AllBands());
+    std::sort(all.begin(), all.end());
+    low = all[static_cast<size_t>(std::floor(0.02 * (all.size() - 1) + 0.5))];
+    high = all[static_cast<size_t>(std::floor(0.98 * (all.size() - 1) + 0.5))];
   }
   for (int r = 0; r < h; ++r) {
     for (int c = 0; c < w; ++c) {
       for (size_t b = 0; b < map.size(); ++b) {
         double want = 0;
-        if (r < 20 && c < 30) want = std::floor((ref[(r * 30 + c) * map.size() + b] - low) * (255.0 / (high - low)) + 0.5);
+        if (r < 20 && c < 30) {
+          const double v = ref[(r * 30 + c) * map.size() + b];
+          want = std::clamp(std::floor((v - low) * (255.0 / (high - low)) + 0.5), 0.0, 255.0);
+        }
         ASSERT_EQ(t.At(c, r, static_cast<int>(b)), want) << "column " << c << " row " << r << " band " << b;
       }
     }

@@ -69,6 +69,51 @@ TEST(TileCacheTest, AFailureIsNotKept) {
   EXPECT_EQ(cache.Bytes(), 0u);
 }
 
+// A tile decoded only in part reaches its caller, but the next request decodes it again: a
+// failure that passes heals by itself.
+TEST(TileCacheTest, APartialTileIsHandedOnButNotKept) {
+  TileCache cache(8 * kTileBytes, 2);
+  int32_t runs = 0;
+  auto partial = [&] {
+    ++runs;
+    std::shared_ptr<Tile> tile = NewTile(kSide, kSide, 1, 1);
+    tile->partial = runs == 1;
+    std::memset(tile->pixels.get(), runs, tile->Bytes());
+    return TilePtr(tile);
+  };
+  EXPECT_TRUE(cache.GetOrDecode(Key(1), partial)->partial);
+  EXPECT_EQ(cache.Find(Key(1)), nullptr);
+  EXPECT_EQ(cache.Bytes(), 0u);
+  const TilePtr whole = cache.GetOrDecode(Key(1), partial);
+  EXPECT_FALSE(whole->partial);
+  EXPECT_EQ(static_cast<int>(*whole->Row(0)), 2);
+  EXPECT_EQ(cache.GetOrDecode(Key(1), partial), whole);
+  EXPECT_EQ(runs, 2);
+}
+
+// What went wrong reaches every caller of a failed decode, those that waited on it included.
+TEST(TileCacheTest, WhyATileFailedReachesTheWaitingThreadsToo) {
+  TileCache cache(8 * kTileBytes, 2);
+  std::atomic<bool> release{false};
+  auto failing = [&](std::string* why) {
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    *why = "the codec says no";
+    return TilePtr{};
+  };
+  std::vector<std::string> whys(4);
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < whys.size(); ++t) {
+    threads.emplace_back([&, t] { EXPECT_EQ(cache.GetOrDecode(Key(2), failing, &whys[t]), nullptr); });
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  release = true;
+  for (std::thread& t : threads) t.join();
+  for (const std::string& why : whys) EXPECT_EQ(why, "the codec says no");
+  std::string whole = "untouched";
+  EXPECT_NE(cache.GetOrDecode(Key(3), [](std::string*) { return Filled(3); }, &whole), nullptr);
+  EXPECT_EQ(whole, "untouched");
+}
+
 TEST(TileCacheTest, BoundZeroKeepsNothingAndErasedSourcesAreDropped) {
   TileCache off(0, 1);
   CountingDecoder decoder;

@@ -1,6 +1,7 @@
 // The tiled decode path: pixels do not depend on the cache (on, off, or so small that it evicts
-// all the time), a released source leaves nothing in it, and many threads over several sources
-// sharing one cache get what one thread gets alone.
+// all the time), a released source leaves nothing in it, many threads over several sources
+// sharing one cache get what one thread gets alone, and a tile that fails is background in its
+// view and tried again by the next.
 #include "component_module.h"
 #include "scene/display_stretch.h"
 #include "formats/gdal/gdal_backend.h"
@@ -11,10 +12,13 @@
 #include "test_images.h"
 #include "scene/tiled_backend.h"
 #include "scene/tiles/tile_cache.h"
+#include "scene/tiles/tile_grid.h"
+#include "core/reason.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <numeric>
 #include <thread>
@@ -33,6 +37,8 @@ const ImageRecipe kRecipes[] = {
      {"REVERSIBLE=YES", "QUALITY=100", "RESOLUTIONS=4", "BLOCKXSIZE=128", "BLOCKYSIZE=128"}, {}},
     {"grey16.jp2", "JP2OpenJPEG", 256, 192, 1, GDT_UInt16,
      {"REVERSIBLE=YES", "QUALITY=100", "RESOLUTIONS=3", "BLOCKXSIZE=64", "BLOCKYSIZE=64"}, {}},
+    // No overviews and larger than the virtual levels' floor: zoomed-out scenes read virtual levels.
+    {"striped_wide.tif", "GTiff", 1400, 1000, 3, GDT_Byte, {"COMPRESS=DEFLATE"}, {}},
 };
 
 class TiledFiles {
@@ -160,6 +166,124 @@ TEST(TiledBackend, ParallelViewsOnSeveralSourcesMatchSerialOnes) {
   for (std::thread& t : threads) t.join();
   EXPECT_EQ(failures.load(), 0);
   EXPECT_LE(shared.Bytes(), 200000u);
+}
+
+// A 16 x 16 grey source of four 8 x 8 tiles, tile (c, r) all 10 + 2r + c, whose tiles can be
+// made to fail, or to decode in part (their first row background), a given number of times.
+class FlakySource final : public component::TileSource {
+ public:
+  FlakySource() {
+    info_.bandCount = 1;
+    info_.bitsPerSample = 8;
+    info_.tileSampleBytes = 1;
+    info_.levels = {{16, 16}};
+    info_.blocks = {{8, 8}};
+    grid_ = tiles::UniformGrid(16, 16, 8, 8);
+  }
+  const component::RasterInfo& Info() const override { return info_; }
+  const tiles::TileGrid& Grid(int32_t) const override { return grid_; }
+  tiles::TilePtr DecodeTile(int32_t, int32_t column, int32_t row, const int32_t*, int32_t, int32_t) override {
+    const int32_t t = row * 2 + column;
+    ++decodes[t];
+    if (failures[t] > 0) {
+      --failures[t];
+      component::Fail("tile %d,%d: the codec says no", column, row);
+      return nullptr;
+    }
+    std::shared_ptr<tiles::Tile> tile = tiles::NewTile(8, 8, 1, 1);
+    std::memset(tile->pixels.get(), 10 + t, tile->Bytes());
+    if (partials[t] > 0) {
+      --partials[t];
+      std::memset(tile->pixels.get(), 0, 8);
+      tile->partial = true;
+      component::Fail("tile %d,%d: its first row is gone", column, row);
+    }
+    return tile;
+  }
+  std::atomic<int> failures[4] = {}, partials[4] = {}, decodes[4] = {};
+
+ private:
+  component::RasterInfo info_;
+  tiles::TileGrid grid_;
+};
+
+std::string ReasonNow() { return component::LastReason(); }
+
+TEST(TiledBackend, AFailedTileIsBackgroundAndTriedAgainByTheNextView) {
+  pool::WorkPool pool(2);
+  tiles::TileCache cache(1 << 20, 1);
+  auto owned = std::make_unique<FlakySource>();
+  FlakySource& source = *owned;
+  std::unique_ptr<RasterBackend> backend = component::NewTiledBackend(std::move(owned), cache, pool);
+  const component::DisplayStretch stretch;
+  source.failures[1] = 1;   // tile 1,0: fails once, as a passing read error would
+  TestRequest first(0, 0, 16, 16, 1.0, {0});
+  ASSERT_EQ(component::DecodeScene(*backend, stretch, first.q), S_OK);
+  EXPECT_EQ(ReasonNow(),
+            "1 of 4 tiles of the view did not decode and show the background: tile 1,0: the codec says no");
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 16; ++x) {
+      EXPECT_EQ(first.At(x, y, 0), x >= 8 && y < 8 ? 0 : 10 + (y / 8) * 2 + x / 8) << x << "," << y;
+    }
+  }
+  // The failure was not kept: the next view decodes the tile, which now reads, and no other.
+  TestRequest second(0, 0, 16, 16, 1.0, {0});
+  ASSERT_EQ(component::DecodeScene(*backend, stretch, second.q), S_OK);
+  EXPECT_EQ(ReasonNow(), "");
+  EXPECT_EQ(second.At(12, 4, 0), 11);
+  EXPECT_EQ(source.decodes[1].load(), 2);
+  EXPECT_EQ(source.decodes[0].load(), 1);
+  EXPECT_EQ(cache.Bytes(), 4u * 64u);
+
+  // A tile decoded in part (of a fresh source: the first's are all kept now) is shown as it came,
+  // and decoded again by the next view.
+  auto freshOwned = std::make_unique<FlakySource>();
+  FlakySource& fresh = *freshOwned;
+  fresh.partials[3] = 1;
+  std::unique_ptr<RasterBackend> other = component::NewTiledBackend(std::move(freshOwned), cache, pool);
+  TestRequest part(8, 8, 8, 8, 1.0, {0});
+  ASSERT_EQ(component::DecodeScene(*other, stretch, part.q), S_OK);
+  EXPECT_EQ(ReasonNow(),
+            "1 of 1 tile of the view did not decode and show the background: tile 1,1: its first row is gone");
+  EXPECT_EQ(part.At(3, 0, 0), 0);
+  EXPECT_EQ(part.At(3, 1, 0), 13);
+  TestRequest again(8, 8, 8, 8, 1.0, {0});
+  ASSERT_EQ(component::DecodeScene(*other, stretch, again.q), S_OK);
+  EXPECT_EQ(ReasonNow(), "");
+  EXPECT_EQ(again.At(3, 0, 0), 13);
+  EXPECT_EQ(fresh.decodes[3].load(), 2);
+}
+
+TEST(TiledBackend, AViewOfFailedTilesOnlyFailsAndAReadWithoutDamageFailsAtTheFirst) {
+  pool::WorkPool pool(2);
+  tiles::TileCache cache(1 << 20, 1);
+  auto owned = std::make_unique<FlakySource>();
+  FlakySource& source = *owned;
+  std::unique_ptr<RasterBackend> backend = component::NewTiledBackend(std::move(owned), cache, pool);
+  for (std::atomic<int>& f : source.failures) f = 100;
+  TestRequest all(-4, -4, 24, 24, 1.0, {0});
+  EXPECT_EQ(component::DecodeScene(*backend, component::DisplayStretch(), all.q), E_FAIL);
+  EXPECT_EQ(ReasonNow().rfind("no tile of the view decoded (4 failed): tile ", 0), 0u) << ReasonNow();
+  EXPECT_TRUE(all.GuardsIntact());
+  // Read directly without a damage tally, as a caller that needs all or nothing does.
+  std::vector<uint8_t> out(16 * 16);
+  component::WindowRead read;
+  read.width = read.height = 16;
+  read.xStep = read.yStep = 1;
+  read.outWidth = read.outHeight = 16;
+  const int32_t band = 0;
+  read.bands = &band;
+  read.bandCount = 1;
+  read.data = reinterpret_cast<std::byte*>(out.data());
+  read.bandSpacing = read.pixelSpacing = 1;
+  read.lineSpacing = 16;
+  source.failures[0] = 0;
+  source.failures[2] = 0;
+  source.failures[3] = 0;
+  source.failures[1] = 1;
+  EXPECT_FALSE(backend->ReadWindow(read));
+  EXPECT_EQ(ReasonNow(), "tile 1,0: the codec says no");
+  EXPECT_TRUE(backend->ReadWindow(read));
 }
 
 }  // namespace

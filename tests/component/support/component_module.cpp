@@ -1,5 +1,7 @@
 #include "component_module.h"
 
+#include "component/image_diagnostics.h"
+
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -34,6 +36,15 @@ IImageOpener* NewOpener() {
   return opener;
 }
 
+IImageDiagnostics* NewDiagnostics() {
+  IImageOpener* opener = NewOpener();
+  if (opener == nullptr) return nullptr;
+  IImageDiagnostics* diagnostics = nullptr;
+  opener->QueryInterface(IID_IImageDiagnostics, reinterpret_cast<void**>(&diagnostics));
+  opener->Release();
+  return diagnostics;
+}
+
 IImageSource* OpenImage(const char* path, HRESULT* hr) {
   Ref<IImageOpener> opener(NewOpener());
   if (opener.p == nullptr) return nullptr;
@@ -41,6 +52,19 @@ IImageSource* OpenImage(const char* path, HRESULT* hr) {
   const HRESULT result = opener->Open(path, 0, &source);
   if (hr != nullptr) *hr = result;
   return source;
+}
+
+std::string LastReason() {
+  Ref<IImageOpener> opener(NewOpener());
+  IImageDiagnostics* raw = nullptr;
+  if (opener.p == nullptr || FAILED(opener->QueryInterface(IID_IImageDiagnostics, reinterpret_cast<void**>(&raw)))) {
+    ADD_FAILURE() << "no diagnostics";
+    return {};
+  }
+  Ref<IImageDiagnostics> diagnostics(raw);
+  char reason[1024];
+  EXPECT_EQ(diagnostics->GetLastReason(reason, sizeof reason), S_OK);
+  return reason;
 }
 
 TestRequest::TestRequest(double x, double y, double width, double height, double magnification,

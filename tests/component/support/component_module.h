@@ -3,6 +3,7 @@
 #pragma once
 
 #include "component/image_component.h"
+#include "component/image_diagnostics.h"
 #include "render/decode_request.h"
 
 #include <windows.h>
@@ -24,8 +25,14 @@ const ComponentModule& Module();
 // A fresh opener from the module's factory, or null.
 IImageOpener* NewOpener();
 
+// A fresh opener's diagnostics interface, or null; it reports this thread's last calls.
+IImageDiagnostics* NewDiagnostics();
+
 // Opens path through a fresh opener; hr receives Open's result.
 IImageSource* OpenImage(const char* path, HRESULT* hr = nullptr);
+
+// Why this thread's last call into the component failed (IImageDiagnostics), "" when it did not.
+std::string LastReason();
 
 // Releases a COM pointer on scope exit.
 template <typename T>

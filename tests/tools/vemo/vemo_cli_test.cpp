@@ -1,14 +1,24 @@
 // The `vemo` program from the outside: exit codes, messages, and the files it writes.
-#include <gtest/gtest.h>
-#include <png.h>
+#include "json_reader.h"
 
+#include <cpl_conv.h>
+#include <gdal.h>
+#include <gtest/gtest.h>
+#include <ogr_srs_api.h>
+#include <png.h>
+#include <tiffio.h>
+#include <turbojpeg.h>
+
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -24,9 +34,8 @@ struct Result {
   std::string output;  // stdout and stderr together
 };
 
-// `environment` is put before the command: "NAME=value ...".
-Result Vemo(const std::string& args, const std::string& environment = "") {
-  const std::string command = environment + " " + std::string(VEMO_EXE) + " " + args + " 2>&1";
+// What a shell command writes to stdout, and how it ended.
+Result Run(const std::string& command) {
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return {-2, "popen failed"};
   Result result{0, {}};
@@ -36,6 +45,24 @@ Result Vemo(const std::string& args, const std::string& environment = "") {
   const int status = pclose(pipe);
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
+}
+
+// `environment` is put before the command: "NAME=value ...".
+Result Vemo(const std::string& args, const std::string& environment = "") {
+  return Run(environment + " " + std::string(VEMO_EXE) + " " + args + " 2>&1");
+}
+
+// The program's stdout alone, its stderr kept apart.
+struct Split {
+  int exitCode;
+  std::string out;
+  std::string err;
+};
+
+Split VemoSplit(const std::string& args, const fs::path& errFile) {
+  const Result r = Run(std::string(VEMO_EXE) + " " + args + " 2>" + errFile.string());
+  std::ifstream in(errFile, std::ios::binary);
+  return {r.exitCode, r.output, std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>())};
 }
 
 struct Picture {
@@ -66,6 +93,48 @@ uint32_t Le(const std::vector<uint8_t>& b, size_t at, int bytes) {
   return v;
 }
 
+Picture ReadTiff(const fs::path& path) {
+  Picture picture;
+  TIFF* tiff = TIFFOpen(path.c_str(), "r");
+  if (tiff == nullptr) return picture;
+  uint32_t w = 0, h = 0;
+  uint16_t samples = 0, bits = 0, photometric = 0;
+  TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &w);
+  TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &h);
+  TIFFGetField(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  TIFFGetField(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+  TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric);
+  if (samples == 3 && bits == 8 && photometric == PHOTOMETRIC_RGB) {
+    picture.rgb.resize(static_cast<size_t>(w) * h * 3);
+    bool ok = true;
+    for (uint32_t r = 0; r < h && ok; ++r) ok = TIFFReadScanline(tiff, picture.rgb.data() + r * w * 3, r, 0) == 1;
+    if (ok) picture.width = static_cast<int>(w), picture.height = static_cast<int>(h);
+  }
+  TIFFClose(tiff);
+  return picture;
+}
+
+std::vector<uint8_t> ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+Picture ReadJpeg(const fs::path& path) {
+  const std::vector<uint8_t> bytes = ReadFile(path);
+  Picture picture;
+  tjhandle decompressor = tjInitDecompress();
+  int w = 0, h = 0, subsampling = 0, colourspace = 0;
+  if (tjDecompressHeader3(decompressor, bytes.data(), bytes.size(), &w, &h, &subsampling, &colourspace) == 0) {
+    picture.rgb.resize(static_cast<size_t>(w) * h * 3);
+    if (tjDecompress2(decompressor, bytes.data(), bytes.size(), picture.rgb.data(), w, 0, h, TJPF_RGB, 0) == 0) {
+      picture.width = w;
+      picture.height = h;
+    }
+  }
+  tjDestroy(decompressor);
+  return picture;
+}
+
 // A 24-bit bottom-up BMP, converted to top-down RGB.
 Picture ReadBmp(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -84,6 +153,35 @@ Picture ReadBmp(const fs::path& path) {
   return picture;
 }
 
+// 64 x 48 pixels in one paletted band (4 colours used), in strips, on UTM zone 33N at 10 m with nodata 0: the
+// facts that the sample does not have.
+void WriteGeoTiff(const std::string& path) {
+  GDALAllRegister();
+  const char* const options[] = {"COMPRESS=DEFLATE", nullptr};
+  GDALDatasetH d = GDALCreate(GDALGetDriverByName("GTiff"), path.c_str(), 64, 48, 1, GDT_Byte,
+                              const_cast<char**>(options));
+  ASSERT_NE(d, nullptr);
+  double transform[6] = {500000, 10, 0, 4600000, 0, -10};
+  GDALSetGeoTransform(d, transform);
+  OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
+  OSRImportFromEPSG(srs, 32633);
+  GDALSetSpatialRef(d, srs);
+  OSRDestroySpatialReference(srs);
+  GDALRasterBandH band = GDALGetRasterBand(d, 1);
+  GDALColorTableH table = GDALCreateColorTable(GPI_RGB);
+  for (short i = 0; i < 4; ++i) {
+    const GDALColorEntry entry{static_cast<short>(i * 80), static_cast<short>(255 - i * 80), 40, 255};
+    GDALSetColorEntry(table, i, &entry);
+  }
+  GDALSetRasterColorTable(band, table);
+  GDALDestroyColorTable(table);
+  GDALSetRasterNoDataValue(band, 0);
+  std::vector<uint8_t> pixels(64 * 48);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i % 4);
+  ASSERT_EQ(GDALRasterIO(band, GF_Write, 0, 0, 64, 48, pixels.data(), 64, 48, GDT_Byte, 0, 0), CE_None);
+  GDALClose(d);
+}
+
 class VemoCli : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -91,6 +189,7 @@ class VemoCli : public ::testing::Test {
     fs::create_directories(*dir_);
     sampleResult_ = new Result(Vemo("sample --size 600 -o " + Path("sample.tif")));
     std::ofstream(*dir_ / "notes.txt") << "not an image\n";
+    WriteGeoTiff(Path("geo.tif"));
   }
   static void TearDownTestSuite() {
     fs::remove_all(*dir_);
@@ -103,7 +202,7 @@ class VemoCli : public ::testing::Test {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(*dir_)) {
       const std::string name = e.path().filename().string();
-      if (name != "sample.tif" && name != "notes.txt") names.push_back(name);
+      if (name != "sample.tif" && name != "notes.txt" && name != "geo.tif") names.push_back(name);
     }
     return names;
   }
@@ -119,7 +218,7 @@ fs::path* VemoCli::dir_ = nullptr;
 Result* VemoCli::sampleResult_ = nullptr;
 
 TEST_F(VemoCli, HelpForEveryCommand) {
-  for (const char* args : {"--help", "info --help", "render --help", "sample --help"}) {
+  for (const char* args : {"--help", "info --help", "render --help", "sample --help", "pyramid --help"}) {
     const Result r = Vemo(args);
     EXPECT_EQ(r.exitCode, 0) << args;
     EXPECT_NE(r.output.find("usage: vemo"), std::string::npos) << args << ": " << r.output;
@@ -145,7 +244,12 @@ TEST_F(VemoCli, ErrorsSayWhyWithTheirExitCode) {
       {"render " + s + out + " --level 1.5", 2, "bad --level '1.5'"},
       {"render " + s + out + " --level 99999999999", 2, "bad --level '99999999999'"},
       {"sample --size -5", 2, "bad --size '-5'"},
-      {"render " + s + " -o " + Path("out.jpg"), 2, "use a .png or .bmp name"},
+      {"render " + s + " -o " + Path("out.gif"), 2, "use a .png, .jpg, .tif or .bmp name, or -"},
+      {"render " + s + out + " --width 10 --level 0", 2, "give one of them"},
+      {"render " + s + out + " --size 10 --width 5", 2, "expected WxH"},
+      {"render " + s + out + " --size 10x0", 2, "bad --size H '0'"},
+      {"render " + s + out + " --quality 50", 2, "--quality is for JPEG output only"},
+      {"render " + s + " -o " + Path("out.jpg") + " --quality 101", 2, "bad --quality '101'"},
       {"render " + s + " -o", 2, "needs a value"},
       {"render " + s, 2, "needs -o"},
       {"info " + Path("missing.tif"), 1, "no such file"},
@@ -175,6 +279,48 @@ TEST_F(VemoCli, SampleIsAPyramidThatInfoDescribes) {
       << r.output;
 }
 
+// A striped copy without overviews gets them back, down to 256 pixels, and renders as before;
+// a file that is not an image leaves nothing behind.
+TEST_F(VemoCli, PyramidWritesTheOverviewsAFileLacks) {
+  const std::string striped = Path("striped.tif"), pyramid = Path("striped.pyramid.tif");
+  ASSERT_EQ(std::system(("gdal_translate -q " + Path("sample.tif") + " " + striped).c_str()), 0);
+  ASSERT_NE(Vemo("info " + striped).output.find("pyramid levels: 1"), std::string::npos);
+  const Result made = Vemo("pyramid " + striped);
+  ASSERT_EQ(made.exitCode, 0) << made.output;
+  const Result info = Vemo("info " + pyramid);
+  EXPECT_NE(info.output.find("pyramid levels: 3\n  0: 600 x 600\n  1: 300 x 300\n  2: 150 x 150"), std::string::npos)
+      << info.output;
+  EXPECT_NE(info.output.find("tiff: opened"), std::string::npos) << info.output;
+  const Result render = Vemo("render " + pyramid + " -o " + Path("out.png"));
+  EXPECT_EQ(render.exitCode, 0) << render.output;
+  EXPECT_EQ(ReadPng(Path("out.png")).width, 600);
+  const Result bad = Vemo("pyramid " + Path("notes.txt") + " -o " + Path("bad.tif"));
+  EXPECT_EQ(bad.exitCode, 1);
+  EXPECT_NE(bad.output.find("cannot open"), std::string::npos) << bad.output;
+  EXPECT_FALSE(fs::exists(Path("bad.tif")));
+}
+
+// A 100 x 100 16-bit grey PNG whose pixel i holds 300 + i / 25: the 2nd percentile (rank 200
+// of 10000) is 308, the 98th (rank 9799) 691.
+TEST_F(VemoCli, InfoShowsTheDisplayRange) {
+  std::vector<uint16_t> pixels(10000);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint16_t>(300 + i / 25);
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  image.width = image.height = 100;
+  image.format = PNG_FORMAT_LINEAR_Y;
+  ASSERT_NE(png_image_write_to_file(&image, Path("deep.png").c_str(), 0, pixels.data(), 0, nullptr), 0);
+  const Result deep = Vemo("info " + Path("deep.png"));
+  ASSERT_EQ(deep.exitCode, 0) << deep.output;
+  EXPECT_NE(deep.output.find("display range:  308 to 691: 2nd to 98th percentile of 10000 valid samples\n"),
+            std::string::npos)
+      << deep.output;
+  const Result eightBit = Vemo("info " + Path("sample.tif"));
+  EXPECT_NE(eightBit.output.find("display range:  8-bit samples, shown as they are\n"), std::string::npos)
+      << eightBit.output;
+}
+
 // VEMO_TRACE=1 says on stderr which format took the file and why the others declined; without
 // it nothing is traced.
 TEST_F(VemoCli, TraceTellsWhichFormatTookTheFile) {
@@ -186,6 +332,26 @@ TEST_F(VemoCli, TraceTellsWhichFormatTookTheFile) {
   ASSERT_EQ(traced.exitCode, 0) << traced.output;
   EXPECT_NE(traced.output.find("vemo: jp2: declined: not a JPEG 2000 file\nvemo: tiff: opened\n"), std::string::npos)
       << traced.output;
+}
+
+// A view of a file cut short is drawn, with a warning that names what did not decode; VEMO_TRACE=1
+// traces it too.
+TEST_F(VemoCli, RenderWarnsOfPartsThatDidNotDecode) {
+  std::ifstream in(Path("sample.tif"), std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::ofstream(Path("cut.tif"), std::ios::binary) << bytes.substr(0, bytes.size() * 6 / 10);
+  const std::string render = "render " + Path("cut.tif") + " --level 1 -o " + Path("cut.png");
+  const Result r = Vemo(render);
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_NE(r.output.find("vemo: warning: " + Path("cut.tif") + ": "), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find(" of the view did not decode and show the background: TIFF tile "), std::string::npos)
+      << r.output;
+  EXPECT_EQ(ReadPng(Path("cut.png")).width, 600);
+  const Result traced = Vemo(render, "VEMO_TRACE=1");
+  EXPECT_NE(traced.output.find("vemo: decode: "), std::string::npos) << traced.output;
+  // A whole file gives no warning.
+  const Result whole = Vemo("render " + Path("sample.tif") + " -o " + Path("whole.png"));
+  EXPECT_EQ(whole.output.find("warning"), std::string::npos) << whole.output;
 }
 
 TEST_F(VemoCli, RendersFitTheRequestedSize) {
@@ -208,19 +374,231 @@ TEST_F(VemoCli, RendersFitTheRequestedSize) {
   }
 }
 
-TEST_F(VemoCli, PngAndBmpHoldTheSamePixels) {
+// Each format by its extension: its magic bytes, its size, and the same pixels as the PNG
+// (JPEG within its loss).
+TEST_F(VemoCli, EveryFormatHoldsTheSamePixels) {
   const std::string view = Path("sample.tif") + " --rect 10,20,301,157 --level -1 -o ";
   ASSERT_EQ(Vemo("render " + view + Path("v.png")).exitCode, 0);
-  ASSERT_EQ(Vemo("render " + view + Path("v.BMP")).exitCode, 0);
   const Picture png = ReadPng(Path("v.png"));
-  const Picture bmp = ReadBmp(Path("v.BMP"));
   ASSERT_EQ(png.width, 150);
-  ASSERT_EQ(bmp.width, 150);
-  ASSERT_EQ(bmp.height, png.height);
-  EXPECT_TRUE(png.rgb == bmp.rgb);
+  ASSERT_EQ(png.height, 78);
   // The sample's picture is not flat: a mix-up of rows or bands would not go unseen.
   EXPECT_NE(std::vector<uint8_t>(png.rgb.begin(), png.rgb.begin() + 450),
             std::vector<uint8_t>(png.rgb.end() - 450, png.rgb.end()));
+  const struct {
+    const char* name;
+    std::vector<uint8_t> magic;
+    Picture (*read)(const fs::path&);
+    int tolerance;  // the largest mean difference per sample
+  } cases[] = {
+      {"v.PNG", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}, ReadPng, 0},
+      {"v.BMP", {'B', 'M'}, ReadBmp, 0},
+      {"v.tif", {'I', 'I', 42, 0}, ReadTiff, 0},
+      {"v.tiff", {'I', 'I', 42, 0}, ReadTiff, 0},
+      {"v.jpg", {0xFF, 0xD8, 0xFF}, ReadJpeg, 6},
+      {"v.JPEG", {0xFF, 0xD8, 0xFF}, ReadJpeg, 6},
+  };
+  for (const auto& c : cases) {
+    const Result r = Vemo("render " + view + Path(c.name));
+    ASSERT_EQ(r.exitCode, 0) << c.name << ": " << r.output;
+    const std::vector<uint8_t> bytes = ReadFile(Path(c.name));
+    ASSERT_GE(bytes.size(), c.magic.size()) << c.name;
+    EXPECT_TRUE(std::equal(c.magic.begin(), c.magic.end(), bytes.begin())) << c.name;
+    const Picture picture = c.read(Path(c.name));
+    ASSERT_EQ(picture.width, png.width) << c.name;
+    ASSERT_EQ(picture.height, png.height) << c.name;
+    double difference = 0;
+    for (size_t i = 0; i < png.rgb.size(); ++i) difference += std::abs(picture.rgb[i] - png.rgb[i]);
+    EXPECT_LE(difference / static_cast<double>(png.rgb.size()), c.tolerance) << c.name;
+  }
+  // A lower quality makes a smaller file of the same size.
+  ASSERT_EQ(Vemo("render " + view + Path("low.jpg") + " --quality 10").exitCode, 0);
+  EXPECT_LT(ReadFile(Path("low.jpg")).size(), ReadFile(Path("v.jpg")).size());
+  EXPECT_EQ(ReadJpeg(Path("low.jpg")).width, png.width);
+}
+
+// --width and --size give exactly that size, from the level at or above it, reduced only when
+// the level is not already that size; --json says so.
+TEST_F(VemoCli, WidthAndSizeGiveThatSize) {
+  const struct {
+    std::string options;
+    int width, height, level;
+    bool reduced;
+  } cases[] = {
+      {"--width 333", 333, 333, 0, true},                         // 300 (level -1) is too small
+      {"--width 150", 150, 150, -2, false},                       // exactly level -2
+      {"--size 100x40", 100, 40, -2, true},                       // the height needs 1/4 (150 >= 40)
+      {"--rect 0,0,600,300 --width 1000", 1000, 500, 2, true},    // enlarged 2x, then reduced
+      {"--rect 100,100,7,3 --size 7x3", 7, 3, 0, false},
+  };
+  for (const auto& c : cases) {
+    const Result r = Vemo("render " + Path("sample.tif") + " -o " + Path("w.png") + " --json " + c.options);
+    ASSERT_EQ(r.exitCode, 0) << c.options << ": " << r.output;
+    const Picture png = ReadPng(Path("w.png"));
+    EXPECT_EQ(png.width, c.width) << c.options;
+    EXPECT_EQ(png.height, c.height) << c.options;
+    const auto json = vemo_test::ParseJson(r.output);
+    ASSERT_TRUE(json) << r.output;
+    EXPECT_EQ((*json)["width"].Number(), c.width) << c.options;
+    EXPECT_EQ((*json)["height"].Number(), c.height) << c.options;
+    EXPECT_EQ((*json)["level"].Number(), c.level) << c.options;
+    EXPECT_EQ((*json)["reduced"].Bool(), c.reduced) << c.options;
+  }
+}
+
+TEST_F(VemoCli, RenderJsonSaysWhatWasRendered) {
+  const Result r =
+      Vemo("render " + Path("sample.tif") + " -o " + Path("j.jpg") + " --rect 10,20,301,157 --level -1 --json");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  const auto json = vemo_test::ParseJson(r.output);
+  ASSERT_TRUE(json) << r.output;
+  const vemo_test::JsonValue& j = *json;
+  EXPECT_EQ(j["file"].String(), Path("sample.tif"));
+  EXPECT_EQ(j["output"].String(), Path("j.jpg"));
+  EXPECT_EQ(j["rect"]["x"].Number(), 10);
+  EXPECT_EQ(j["rect"]["y"].Number(), 20);
+  EXPECT_EQ(j["rect"]["width"].Number(), 301);
+  EXPECT_EQ(j["rect"]["height"].Number(), 157);
+  EXPECT_EQ(j["level"].Number(), -1);
+  EXPECT_EQ(j["magnification"].Number(), 0.5);
+  EXPECT_EQ(j["level_size"]["width"].Number(), 150);
+  EXPECT_EQ(j["level_size"]["height"].Number(), 78);
+  EXPECT_EQ(j["width"].Number(), 150);
+  EXPECT_EQ(j["height"].Number(), 78);
+  EXPECT_EQ(j["format"].String(), "jpeg");
+  EXPECT_EQ(j["quality"].Number(), 90);
+  EXPECT_GE(j["milliseconds"].Number(), 0);
+}
+
+// -o - puts the PNG alone on stdout; the report, and --json, go to stderr.
+TEST_F(VemoCli, DashWritesPngToStdout) {
+  const Split r = VemoSplit("render " + Path("sample.tif") + " -o - --size 64x32 --json", Path("stderr.txt"));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  std::ofstream(Path("stdout.png"), std::ios::binary) << r.out;
+  const Picture png = ReadPng(Path("stdout.png"));
+  EXPECT_EQ(png.width, 64);
+  EXPECT_EQ(png.height, 32);
+  const auto json = vemo_test::ParseJson(r.err);
+  ASSERT_TRUE(json) << r.err;
+  EXPECT_EQ((*json)["output"].String(), "-");
+  EXPECT_EQ((*json)["format"].String(), "png");
+}
+
+// A view is rendered in bands of rows; a view that is one band (fewer than 64 rows) across a
+// band's edge holds the same pixels as those rows of the banded whole, at exact, reduced and
+// enlarged levels.
+TEST_F(VemoCli, BandsJoinIntoOneView) {
+  const struct {
+    int level;
+    std::string rect;  // output rows 40 up to past row 64
+    int firstRow;
+  } cases[] = {{0, "0,40,600,60", 40}, {-1, "0,80,600,120", 40}, {-3, "0,320,600,240", 40}, {2, "0,20,600,30", 40}};
+  for (const auto& c : cases) {
+    const std::string level = " --level " + std::to_string(c.level);
+    ASSERT_EQ(Vemo("render " + Path("sample.tif") + " -o " + Path("whole.png") + level).exitCode, 0);
+    ASSERT_EQ(Vemo("render " + Path("sample.tif") + " -o " + Path("part.png") + level + " --rect " + c.rect).exitCode,
+              0);
+    const Picture whole = ReadPng(Path("whole.png")), part = ReadPng(Path("part.png"));
+    ASSERT_EQ(part.width, whole.width) << c.level;
+    ASSERT_GT(c.firstRow + part.height, 64) << c.level;
+    const auto first = whole.rgb.begin() + static_cast<long>(c.firstRow) * whole.width * 3;
+    EXPECT_TRUE(std::equal(part.rgb.begin(), part.rgb.end(), first)) << "level " << c.level;
+  }
+}
+
+TEST_F(VemoCli, InfoJsonFollowsItsSchema) {
+  const Result r = Vemo("info --json " + Path("sample.tif"));
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  const auto json = vemo_test::ParseJson(r.output);
+  ASSERT_TRUE(json) << r.output;
+  const vemo_test::JsonValue& j = *json;
+  EXPECT_EQ(j["file"].String(), Path("sample.tif"));
+  const vemo_test::JsonValue& component = j["component"];
+  EXPECT_EQ(component["backend"].String(), "tiff");
+  EXPECT_EQ(component["size"]["width"].Number(), 600);
+  EXPECT_EQ(component["size"]["height"].Number(), 600);
+  EXPECT_EQ(component["bands"].Number(), 3);
+  EXPECT_EQ(component["bits_per_sample"].Number(), 8);
+  EXPECT_EQ(component["colour_model"]["code"].Number(), 0);
+  EXPECT_EQ(component["colour_model"]["name"].String(), "RGB");
+  EXPECT_TRUE(component["magnification"]["min"].IsNumber());
+  EXPECT_TRUE(component["flags"]["value"].IsNumber());
+  EXPECT_TRUE(component["flags"]["names"].IsArray());
+  const vemo_test::JsonArray& tried = component["formats_tried"].Array();
+  ASSERT_EQ(tried.size(), 2u);
+  EXPECT_EQ(tried[0]["format"].String(), "jp2");
+  EXPECT_EQ(tried[0]["result"].String(), "declined");
+  EXPECT_EQ(tried[0]["reason"].String(), "not a JPEG 2000 file");
+  EXPECT_EQ(tried[1]["format"].String(), "tiff");
+  EXPECT_EQ(tried[1]["result"].String(), "opened");
+  EXPECT_TRUE(tried[1]["reason"].IsNull());
+  const vemo_test::JsonValue& gdal = j["gdal"];
+  EXPECT_EQ(gdal["driver"].String(), "GTiff");
+  EXPECT_EQ(gdal["driver_long_name"].String(), "GeoTIFF");
+  EXPECT_EQ(gdal["size"]["width"].Number(), 600);
+  EXPECT_TRUE(gdal["crs"].IsNull());
+  EXPECT_TRUE(gdal["geotransform"].IsNull());
+  EXPECT_TRUE(gdal["pixel_size"].IsNull());
+  EXPECT_NE(gdal["compression"].String().find("JPEG"), std::string::npos);
+  EXPECT_EQ(gdal["interleave"].String(), "PIXEL");
+  EXPECT_EQ(gdal["layout"]["kind"].String(), "tiles");
+  EXPECT_EQ(gdal["layout"]["block"]["width"].Number(), 256);
+  EXPECT_EQ(gdal["layout"]["block"]["height"].Number(), 256);
+  ASSERT_EQ(gdal["bands"].Array().size(), 3u);
+  const char* const interps[] = {"Red", "Green", "Blue"};
+  for (int b = 0; b < 3; ++b) {
+    const vemo_test::JsonValue& band = gdal["bands"].Array()[static_cast<size_t>(b)];
+    EXPECT_EQ(band["band"].Number(), b + 1);
+    EXPECT_EQ(band["type"].String(), "Byte");
+    EXPECT_EQ(band["colour_interp"].String(), interps[b]);
+    EXPECT_TRUE(band["nodata"].IsNull());
+    EXPECT_EQ(band["colour_table_entries"].Number(), 0);
+  }
+  EXPECT_FALSE(gdal["icc_profile"].Bool());
+  const vemo_test::JsonArray& levels = j["levels"].Array();
+  ASSERT_EQ(levels.size(), 3u);
+  EXPECT_EQ(levels[2]["width"].Number(), 150);
+  EXPECT_EQ(levels[2]["height"].Number(), 150);
+}
+
+// The georeferenced, paletted fixture: what gdalinfo would show, in text and in JSON.
+TEST_F(VemoCli, InfoShowsGeoreferencingAndPalette) {
+  const Result text = Vemo("info " + Path("geo.tif"));
+  ASSERT_EQ(text.exitCode, 0) << text.output;
+  for (const char* line : {"driver:         GTiff/GeoTIFF; component backend: gdal\n",
+                           "CRS:            EPSG:32633 (WGS 84 / UTM zone 33N)\n",
+                           "origin:         (500000, 4600000)\n", "pixel size:     (10, -10)\n",
+                           "compression:    DEFLATE\n", "layout:         strips of ", "type:           Byte\n",
+                           "colour interp:  Palette\n", "nodata:         0\n", "colour table:   256 entries\n",
+                           "ICC profile:    none\n"}) {
+    EXPECT_NE(text.output.find(line), std::string::npos) << line << " in\n" << text.output;
+  }
+  // gdalinfo's order: driver, size, CRS, geotransform, structure, bands.
+  EXPECT_LT(text.output.find("driver:"), text.output.find("size:"));
+  EXPECT_LT(text.output.find("CRS:"), text.output.find("origin:"));
+  EXPECT_LT(text.output.find("pixel size:"), text.output.find("compression:"));
+  EXPECT_LT(text.output.find("layout:"), text.output.find("colour table:"));
+
+  const Result r = Vemo("info " + Path("geo.tif") + " --json");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  const auto json = vemo_test::ParseJson(r.output);
+  ASSERT_TRUE(json) << r.output;
+  const vemo_test::JsonValue& gdal = (*json)["gdal"];
+  EXPECT_EQ(gdal["crs"]["authority"].String(), "EPSG:32633");
+  EXPECT_EQ(gdal["crs"]["name"].String(), "WGS 84 / UTM zone 33N");
+  EXPECT_EQ(gdal["crs"]["wkt"].String().rfind("PROJCRS[\"WGS 84 / UTM zone 33N\"", 0), 0u);
+  const double transform[] = {500000, 10, 0, 4600000, 0, -10};
+  ASSERT_EQ(gdal["geotransform"].Array().size(), 6u);
+  for (size_t i = 0; i < 6; ++i) EXPECT_EQ(gdal["geotransform"].Array()[i].Number(), transform[i]) << i;
+  EXPECT_EQ(gdal["pixel_size"].Array()[0].Number(), 10);
+  EXPECT_EQ(gdal["pixel_size"].Array()[1].Number(), -10);
+  EXPECT_EQ(gdal["layout"]["kind"].String(), "strips");
+  EXPECT_EQ(gdal["layout"]["block"]["width"].Number(), 64);
+  const vemo_test::JsonValue& band = gdal["bands"].Array().at(0);
+  EXPECT_EQ(band["colour_interp"].String(), "Palette");
+  EXPECT_EQ(band["nodata"].Number(), 0);
+  EXPECT_EQ(band["colour_table_entries"].Number(), 256);  // GeoTIFF keeps the whole 8-bit table
+  EXPECT_EQ((*json)["component"]["backend"].String(), "gdal");
 }
 
 // Ctrl-C or a kill while the sample is being written: the program dies of the signal, and the
@@ -244,6 +622,112 @@ TEST_F(VemoCli, InterruptedSampleLeavesNoFile) {
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal << ": status " << status;
     EXPECT_TRUE(Leftovers().empty()) << signal << ": " << (Leftovers().empty() ? "" : Leftovers().front());
   }
+}
+
+// A minimal 4 x 4 grey TIFF whose one strip has compression `compression`, written by hand so
+// that the code can be one no codec has.
+std::vector<uint8_t> TinyTiff(uint16_t compression) {
+  std::vector<uint8_t> b = {'I', 'I', 42, 0, 8, 0, 0, 0};
+  const auto put = [&](uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  };
+  const uint16_t tags[][2] = {{256, 4}, {257, 4}, {258, 8}, {259, compression}, {262, 1}, {273, 0}, {278, 4}, {279, 16}};
+  const uint32_t data = 8 + 2 + 8 * 12 + 4;
+  put(8, 2);
+  for (const auto& t : tags) {
+    put(t[0], 2);
+    put(3, 2);  // SHORT
+    put(1, 4);
+    put(t[0] == 273 ? data : t[1], 4);
+  }
+  put(0, 4);
+  for (int i = 0; i < 16; ++i) b.push_back(static_cast<uint8_t>(i * 16));
+  return b;
+}
+
+void WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
+}
+
+// Every way a file fails to open is told as "cannot open F: <cause>", by info and render alike.
+TEST_F(VemoCli, OpenFailuresTellTheirCause) {
+  WriteFile(*dir_ / "empty.tif", {});
+  WriteFile(*dir_ / "codec.tif", TinyTiff(12345));
+  std::vector<uint8_t> cut = TinyTiff(1);
+  cut.resize(12);
+  WriteFile(*dir_ / "cut.tif", cut);
+  fs::create_directories(*dir_ / "folder.tif");
+  std::ofstream(*dir_ / "url.vrt") << "<VRTDataset rasterXSize=\"4\" rasterYSize=\"4\"><VRTRasterBand dataType=\"Byte\" "
+                                      "band=\"1\"><SimpleSource><SourceFilename>http://127.0.0.1:9/a.tif</SourceFilename>"
+                                      "</SimpleSource></VRTRasterBand></VRTDataset>\n";
+  WriteFile(*dir_ / "locked.tif", TinyTiff(1));
+  fs::permissions(*dir_ / "locked.tif", fs::perms::none);
+  // Root reads any file: the locked one is tried as nobody.
+  const std::string asUser = geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups" : "";
+  const struct {
+    std::string file;
+    std::string reason;
+    std::string runAs;
+  } cases[] = {
+      {Path("missing.tif"), "no such file", ""},
+      {Path("folder.tif"), "a folder, not a regular file", ""},
+      {Path("empty.tif"), "the file is empty", ""},
+      {Path("locked.tif"), "permission denied", asUser},
+      {Path("notes.txt"), "not an image in a raster format that GDAL reads", ""},
+      {Path("codec.tif"), "a file that GDAL's GTiff driver recognises but cannot open: GDAL: " + Path("codec.tif") +
+                              ": Cannot open TIFF file due to missing codec of code 12345", ""},
+      {Path("cut.tif"), "a file that GDAL's GTiff driver recognises but cannot open: GDAL: " + Path("cut.tif") +
+                            ": TIFFFetchDirectory", ""},
+      {Path("url.vrt"), "its source http://127.0.0.1:9/a.tif: a URL or network file system", ""},
+      {"GTIFF_DIR:2:" + Path("missing.tif"), "the file " + Path("missing.tif") + " of the subdataset: no such file", ""},
+      {"/vsicurl/http://127.0.0.1:9/a.tif", "a URL or network file system: the component opens local files only", ""},
+  };
+  for (const auto& c : cases) {
+    for (const std::string& command : {"info '" + c.file + "'", "render '" + c.file + "' -o " + Path("out.png")}) {
+      const Result r = Vemo(command, c.runAs);
+      EXPECT_EQ(r.exitCode, 1) << command;
+      EXPECT_NE(r.output.find("vemo: cannot open " + c.file + ": " + c.reason), std::string::npos)
+          << command << ": " << r.output;
+    }
+  }
+  EXPECT_FALSE(fs::exists(*dir_ / "out.png"));
+}
+
+// info --formats lists GDAL's drivers that open and none that reach the network; info lists a
+// multi-page TIFF's pages, and a page opens by its name.
+TEST_F(VemoCli, InfoListsFormatsAndPages) {
+  const Result formats = Vemo("info --formats");
+  ASSERT_EQ(formats.exitCode, 0) << formats.output;
+  EXPECT_NE(formats.output.find("  gdal: every local raster format GDAL reads\n"), std::string::npos) << formats.output;
+  for (const char* driver : {"VRT ", "GTiff ", "NITF ", "MRF ", "HFA ", "WEBP ", "GIF ", "PNM ", "ERS ", "ENVI "}) {
+    EXPECT_NE(formats.output.find(std::string("\n      ") + driver), std::string::npos) << driver;
+  }
+  for (const char* driver : {"WMS ", "WMTS ", "WCS ", "HTTP ", "EEDAI ", "MEM "}) {
+    EXPECT_EQ(formats.output.find(std::string("\n      ") + driver), std::string::npos) << driver;
+  }
+
+  GDALAllRegister();
+  const std::string pages = Path("pages.tif");
+  for (const auto& [width, options] : {std::pair{64, ""}, std::pair{80, "APPEND_SUBDATASET=YES"}}) {
+    GDALDatasetH mem = GDALCreate(GDALGetDriverByName("MEM"), "", width, 30, 1, GDT_Byte, nullptr);
+    const char* list[] = {options, nullptr};
+    GDALClose(GDALCreateCopy(GDALGetDriverByName("GTiff"), pages.c_str(), mem, FALSE,
+                             options[0] != '\0' ? const_cast<char**>(list) : nullptr, nullptr, nullptr));
+    GDALClose(mem);
+  }
+  const Result info = Vemo("info " + pages);
+  ASSERT_EQ(info.exitCode, 0) << info.output;
+  EXPECT_NE(info.output.find("subdatasets:    2\n  GTIFF_DIR:1:" + pages + "  Page 1 (64P x 30L x 1B)\n  GTIFF_DIR:2:" +
+                             pages + "  Page 2 (80P x 30L x 1B)\n"),
+            std::string::npos)
+      << info.output;
+  const Result page = Vemo("info GTIFF_DIR:2:" + pages);
+  ASSERT_EQ(page.exitCode, 0) << page.output;
+  EXPECT_NE(page.output.find("size:           80 x 30 pixels"), std::string::npos) << page.output;
+  const Result render = Vemo("render GTIFF_DIR:2:" + pages + " -o " + Path("out.png"));
+  ASSERT_EQ(render.exitCode, 0) << render.output;
+  EXPECT_EQ(ReadPng(Path("out.png")).width, 80);
 }
 
 }  // namespace

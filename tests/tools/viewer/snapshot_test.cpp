@@ -1,8 +1,9 @@
 // `vemo-view --snapshot` from the outside: the frame it writes is GetBitmap's view of the
-// visible rectangle, and a file it cannot show ends it with a message and no window.
+// visible rectangle, as PNG or BMP by the name, and a file it cannot show ends it with a message and no window.
 #include "host.h"
 
 #include <SDL.h>
+#include <png.h>
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -10,11 +11,13 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -109,6 +112,48 @@ TEST_F(ViewerSnapshot, FrameIsGetBitmapOfTheVisibleRectangle) {
   }
 }
 
+// A PNG file's pixels as B, G, R rows, tightly packed; empty unless it is a PNG.
+std::vector<uint8_t> LoadPngAsBgr(const std::string& path, int* width, int* height) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return {};
+  image.format = PNG_FORMAT_BGR;
+  std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+  if (png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) == 0) return {};
+  *width = static_cast<int>(image.width);
+  *height = static_cast<int>(image.height);
+  return pixels;
+}
+
+// The extension picks the format, in any case; both hold the same frame.
+TEST_F(ViewerSnapshot, WritesPngOrBmpByTheExtension) {
+  const std::string view = " --size 101x77 --center 300.3,200 --level -1 --snapshot ";
+  for (const char* name : {"frame.png", "frame.PNG"}) {
+    const Result bmp = Shell(std::string(VEMO_VIEW_EXE) + " " + Path("sample.tif") + view + Path("frame.bmp"));
+    const Result png = Shell(std::string(VEMO_VIEW_EXE) + " " + Path("sample.tif") + view + Path(name));
+    ASSERT_EQ(bmp.exitCode, 0) << bmp.output;
+    ASSERT_EQ(png.exitCode, 0) << png.output;
+    char magic[8] = {};
+    std::ifstream(Path(name), std::ios::binary).read(magic, sizeof magic);
+    EXPECT_EQ(std::string(magic, sizeof magic), std::string("\x89PNG\r\n\x1a\n", 8)) << name;
+
+    int width = 0, height = 0;
+    const std::vector<uint8_t> fromPng = LoadPngAsBgr(Path(name), &width, &height);
+    ASSERT_FALSE(fromPng.empty()) << name << ": not a PNG libpng reads";
+    const Surface fromBmp = Load24BitBmp(Path("frame.bmp"));
+    ASSERT_TRUE(fromBmp);
+    ASSERT_EQ(width, 101);
+    ASSERT_EQ(height, 77);
+    int differing = 0;
+    for (int row = 0; row < height; ++row) {
+      differing += std::memcmp(fromPng.data() + row * width * 3,
+                               static_cast<const uint8_t*>(fromBmp->pixels) + row * fromBmp->pitch, width * 3) != 0;
+    }
+    EXPECT_EQ(differing, 0) << name << ": rows that differ from the BMP";
+  }
+}
+
 // With no display (and a time limit, should a window open on a driver that draws nowhere).
 constexpr char kNoDisplay[] = "timeout 60 env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ";
 
@@ -128,6 +173,7 @@ TEST_F(ViewerSnapshot, FailuresSayWhyAndWriteNothing) {
       {Path("sample.tif") + " --level 1.5", 2, "bad --level '1.5'"},
       {Path("sample.tif") + " --level 12", 2, "bad --level '12'"},
       {Path("sample.tif") + " --snapshot", 2, "needs a value"},
+      {Path("sample.tif") + " --snapshot " + Path("failed.jpg"), 2, "expected a file name ending in .png or .bmp"},
       {Path("missing.tif"), 1, "missing.tif: no such file"},
       {dir_->string(), 1, "not a regular file"},
       {Path("notes.txt"), 1, "cannot open " + Path("notes.txt") + ": not an image in a raster format"},

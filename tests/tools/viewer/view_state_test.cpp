@@ -174,5 +174,39 @@ TEST(ViewZoom, AboutAPointOffTheImageKeepsTheCentreOnIt) {
   EXPECT_EQ(v.centreY, 0);
 }
 
+// While a view's frame is on its way the window shows the frame it has, moved and scaled so that
+// every image point lands where the new view puts it.
+TEST(ViewPlacement, MovesAndScalesAnOlderFrameOntoTheView) {
+  // 4096 pixels in 800 x 600 at 1:8: the window's corner is image point (-1152, -352).
+  const ViewState fitted = View(4096, 4096, 800, 600, 2048, 2048, -3);
+  ViewState zoomed = fitted;
+  ZoomView(&zoomed, 1, 400, 300);  // 1:4, corner (448, 848)
+  ViewState panned = zoomed;
+  PanView(&panned, 37, -5);  // corner (300, 868)
+  ViewState smaller = zoomed;
+  smaller.windowWidth = 640;
+  smaller.windowHeight = 480;  // corner (768, 1088)
+  const struct {
+    const char* name;
+    ViewState drawn, now;
+    Placement expected;
+  } cases[] = {
+      {"the same view", zoomed, zoomed, {0, 0, 800, 600}},
+      {"zoomed in about the centre: twice the size", fitted, zoomed, {-400, -300, 1600, 1200}},
+      {"zoomed out: half the size", zoomed, fitted, {200, 150, 400, 300}},
+      {"panned: moved by the pan", zoomed, panned, {37, -5, 800, 600}},
+      {"a smaller window about the same centre", zoomed, smaller, {-80, -60, 800, 600}},
+      {"full size, 4 times enlarged", View(600, 600, 100, 100, 10, 10, 0), View(600, 600, 100, 100, 10, 10, 3),
+       {-150, -150, 400, 400}},
+  };
+  for (const auto& c : cases) {
+    const Placement p = PlaceFrame(c.drawn, c.now);
+    EXPECT_EQ(p.x, c.expected.x) << c.name;
+    EXPECT_EQ(p.y, c.expected.y) << c.name;
+    EXPECT_EQ(p.width, c.expected.width) << c.name;
+    EXPECT_EQ(p.height, c.expected.height) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace vemo_viewer

@@ -1,6 +1,8 @@
 // A JPEG-compressed strip file with no overviews, 65429 x 22017 pixels in 2964 bytes: a view of
-// the whole of it, zoomed out, needs every strip. It must fail (the strips are not in the file)
-// within the fuzzing limits (2 GiB resident), not after gathering gigabytes of tiles.
+// the whole of it, zoomed out, needs every strip. GDAL fails on its first 3 strips and reads the
+// other 413 (as black), so the view is drawn with the first row of tiles as background
+// (damage_test.cpp), within the fuzzing limits (2 GiB resident), not after gathering gigabytes
+// of tiles.
 #include "component_module.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +31,7 @@ TEST(GdalStrips, AZoomedOutViewOfALargeStripFileStaysWithinBounds) {
   const long before = PeakResidentMiB();
   // 1:64, the whole image in 1023 x 345 pixels.
   TestRequest request(0, 0, 1023, 345, 1.0 / 64, {2, 1, 0});
-  EXPECT_EQ(source->Decode(&request.q, 2, 0), E_FAIL);
+  EXPECT_EQ(source->Decode(&request.q, 2, 0), S_OK);
   EXPECT_LT(PeakResidentMiB() - before, 1536) << "MiB more at the peak";
 }
 

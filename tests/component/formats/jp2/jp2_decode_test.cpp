@@ -1,6 +1,8 @@
+#include "core/reason.h"
 #include "formats/jp2/jp2_grid.h"
 #include "formats/jp2/jp2_decode.h"
 #include "formats/jp2/jp2_file.h"
+#include "formats/jp2/jp2_index.h"
 
 #include <gdal.h>
 #include <gtest/gtest.h>
@@ -196,6 +198,50 @@ TEST_F(Jp2DecodeTest, RejectsBadAreasAndBands) {
   EXPECT_EQ(DecodeJp2Area(*file, 5, {0, 0, 10, 10}, bands, 1, 1, 1), nullptr);           // 5 resolutions: 0..4
   EXPECT_EQ(DecodeJp2Area(*file, 0, {0, 0, 701, 10}, bands, 1, 1, 1), nullptr);
   EXPECT_EQ(DecodeJp2Area(*file, 0, {5, 0, 5, 10}, bands, 1, 1, 1), nullptr);
+}
+
+// A file cut short opens through its tile-part index: each codestream tile it holds whole decodes
+// exactly as in the whole file, at every reduction; the tile it cuts and those after fail.
+TEST_F(Jp2DecodeTest, ATruncatedFileDecodesTheTilesItHoldsWhole) {
+  for (const char* name : {"rgb.jp2", "rgb_tlm.j2k"}) {
+    SCOPED_TRACE(name);
+    std::ifstream in(PathOf(name), std::ios::binary);
+    const std::string good((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string cutName = std::string("cut_") + name;
+    std::ofstream(PathOf(cutName.c_str()), std::ios::binary) << good.substr(0, good.size() * 6 / 10);
+    auto whole = OpenJp2File(PathOf(name).c_str());
+    auto cut = OpenJp2File(PathOf(cutName.c_str()).c_str());
+    ASSERT_NE(cut, nullptr) << component::LastReason();
+    ASSERT_NE(cut->index, nullptr);
+    EXPECT_TRUE(cut->index->truncated);
+    const Jp2Layout& layout = cut->layout;
+    const std::vector<int32_t> bands = AllBands(*cut);
+    int32_t held = 0;
+    for (int32_t t = 0; t < layout.tilesAcross * layout.tilesDown; ++t) {
+      const int32_t x0 = t % layout.tilesAcross * layout.tileWidth, y0 = t / layout.tilesAcross * layout.tileHeight;
+      const Jp2Area area{x0, y0, std::min(x0 + layout.tileWidth, layout.width),
+                         std::min(y0 + layout.tileHeight, layout.height)};
+      const bool isWhole = cut->index->whole[static_cast<std::size_t>(t)];
+      held += isWhole ? 1 : 0;
+      for (int32_t reduction = 0; reduction <= 2; ++reduction) {
+        tiles::TilePtr a = DecodeJp2Area(*cut, reduction, area, bands.data(), layout.components, 1, 1);
+        if (!isWhole) {
+          EXPECT_EQ(a, nullptr) << "tile " << t;
+          EXPECT_EQ(std::string(component::LastReason()),
+                    "the file ends before the end of codestream tile " + std::to_string(t));
+          continue;
+        }
+        tiles::TilePtr b = DecodeJp2Area(*whole, reduction, area, bands.data(), layout.components, 1, 1);
+        ASSERT_NE(a, nullptr) << "tile " << t << ": " << component::LastReason();
+        ASSERT_NE(b, nullptr);
+        ASSERT_EQ(a->Bytes(), b->Bytes());
+        EXPECT_EQ(std::memcmp(a->pixels.get(), b->pixels.get(), a->Bytes()), 0) << "tile " << t;
+      }
+    }
+    // Most of the first 60 % of the tiles are there, and the last ones are not.
+    EXPECT_GE(held, layout.tilesAcross * layout.tilesDown / 2);
+    EXPECT_LT(held, layout.tilesAcross * layout.tilesDown * 6 / 10 + 1);
+  }
 }
 
 // Damaged files: open fails, or every decode of the file returns; nothing crashes or hangs.

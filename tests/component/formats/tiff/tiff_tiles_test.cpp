@@ -147,7 +147,9 @@ TEST_F(TiffTilesTest, ADamagedTileFailsItsRead) {
   WriteImage({"damaged.tif", "GTiff", 512, 512, 3, GDT_Byte,
               {"TILED=YES", "BLOCKXSIZE=128", "BLOCKYSIZE=128", "COMPRESS=DEFLATE"}, {}},
              path);
-  // The first tile's compressed bytes overwritten: the file still opens (its last tiles are whole).
+  // The first tile's compressed bytes overwritten: the file still opens (GDAL's check reads the
+  // last tile when the first fails) and only that tile fails; the tiled backend shows it as
+  // background (damage_test.cpp).
   TIFF* tiff = TIFFOpen(path.c_str(), "r");
   ASSERT_NE(tiff, nullptr);
   const uint64_t offset = TIFFGetStrileOffset(tiff, 0), bytes = TIFFGetStrileByteCount(tiff, 0);
