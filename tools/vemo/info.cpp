@@ -157,7 +157,8 @@ int RunInfo(int argc, char** argv, int first) {
   const std::string stretch = vemo_host::ComponentStretch();
   const std::optional<FileFacts> facts = ReadFileFacts(path);
   if (json) {
-    std::printf("%s\n", InfoJson({path, d, ParseOpenReport(report), facts, PyramidLevels(path)}).c_str());
+    std::printf("%s\n",
+                InfoJson({path, d, ParseOpenReport(report), facts, PyramidLevels(path), stretch, subimages}).c_str());
     return 0;
   }
   std::printf("file:           %s\n", path.c_str());

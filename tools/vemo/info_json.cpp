@@ -2,6 +2,8 @@
 
 #include "json_text.h"
 
+#include <algorithm>
+
 namespace vemo_cli {
 
 namespace {
@@ -36,7 +38,24 @@ std::string Component(const InfoReport& r) {
                                 .Text())
       .Add("flags", json::Object().Add("value", json::Number(static_cast<int64_t>(d.flags))).Add("names", json::Array(flags)).Text())
       .Add("formats_tried", json::Array(tried))
+      .Add("display_range", OrNull(r.displayRange))
       .Text();
+}
+
+// The pages or subdatasets, each by the name that opens it.
+std::string Subimages(const std::string& lines) {
+  std::vector<std::string> items;
+  for (size_t at = 0; at < lines.size();) {
+    const size_t end = std::min(lines.find('\n', at), lines.size());
+    const std::string line = lines.substr(at, end - at);
+    at = end + 1;
+    const size_t tab = std::min(line.find('\t'), line.size());
+    items.push_back(json::Object()
+                        .Add("name", json::String(line.substr(0, tab)))
+                        .Add("description", json::String(tab < line.size() ? line.substr(tab + 1) : ""))
+                        .Text());
+  }
+  return json::Array(items);
 }
 
 std::string Band(const BandFacts& b, int index) {
@@ -99,6 +118,7 @@ std::string InfoJson(const InfoReport& r) {
       .Add("component", Component(r))
       .Add("gdal", r.facts ? Gdal(*r.facts) : std::string(json::kNull))
       .Add("levels", json::Array(levels))
+      .Add("subdatasets", Subimages(r.subimages))
       .Text();
 }
 

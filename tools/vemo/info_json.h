@@ -19,6 +19,8 @@ struct InfoReport {
   std::vector<FormatTried> formatsTried;
   std::optional<FileFacts> facts;
   std::vector<std::pair<int, int>> levels;  // stored levels, full size first
+  std::string displayRange;                  // the component's text; empty for 8-bit samples
+  std::string subimages;                     // "name\tdescription" lines, as the component lists them
 };
 
 std::string InfoJson(const InfoReport& report);

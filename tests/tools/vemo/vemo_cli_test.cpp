@@ -316,6 +316,10 @@ TEST_F(VemoCli, InfoShowsTheDisplayRange) {
   EXPECT_NE(deep.output.find("display range:  308 to 691: 2nd to 98th percentile of 10000 valid samples\n"),
             std::string::npos)
       << deep.output;
+  const Result json = Vemo("info --json " + Path("deep.png"));
+  const auto parsed = vemo_test::ParseJson(json.output);
+  ASSERT_TRUE(parsed) << json.output;
+  EXPECT_EQ((*parsed)["component"]["display_range"].String(), "308 to 691: 2nd to 98th percentile of 10000 valid samples");
   const Result eightBit = Vemo("info " + Path("sample.tif"));
   EXPECT_NE(eightBit.output.find("display range:  8-bit samples, shown as they are\n"), std::string::npos)
       << eightBit.output;
@@ -559,6 +563,8 @@ TEST_F(VemoCli, InfoJsonFollowsItsSchema) {
   ASSERT_EQ(levels.size(), 3u);
   EXPECT_EQ(levels[2]["width"].Number(), 150);
   EXPECT_EQ(levels[2]["height"].Number(), 150);
+  EXPECT_TRUE(component["display_range"].IsNull());
+  EXPECT_TRUE(j["subdatasets"].Array().empty());
 }
 
 // The georeferenced, paletted fixture: what gdalinfo would show, in text and in JSON.
@@ -728,6 +734,15 @@ TEST_F(VemoCli, InfoListsFormatsAndPages) {
   const Result render = Vemo("render GTIFF_DIR:2:" + pages + " -o " + Path("out.png"));
   ASSERT_EQ(render.exitCode, 0) << render.output;
   EXPECT_EQ(ReadPng(Path("out.png")).width, 80);
+  // The same pages in the JSON.
+  const Result json = Vemo("info --json " + pages);
+  ASSERT_EQ(json.exitCode, 0) << json.output;
+  const auto parsed = vemo_test::ParseJson(json.output);
+  ASSERT_TRUE(parsed) << json.output;
+  const vemo_test::JsonArray& listed = (*parsed)["subdatasets"].Array();
+  ASSERT_EQ(listed.size(), 2u);
+  EXPECT_EQ(listed[1]["name"].String(), "GTIFF_DIR:2:" + pages);
+  EXPECT_EQ(listed[1]["description"].String(), "Page 2 (80P x 30L x 1B)");
 }
 
 }  // namespace
