@@ -28,6 +28,9 @@ struct RasterInfo {
   int32_t bandCount = 0;
   int32_t bitsPerSample = 0;
   std::vector<LevelSize> levels;    // level 0 is full resolution, then ever smaller overviews
+  // The last this many levels are not in the file but averaged on demand from the smallest one
+  // that is: reading one whole reads that level whole.
+  int32_t virtualLevels = 0;
   // Level k is full resolution halved k times, whatever its rounded size (JPEG 2000's
   // reductions); otherwise a level's scale is the ratio of its size to full resolution's.
   bool dyadicLevels = false;
@@ -75,6 +78,9 @@ struct WindowRead {
   // elsewhere, as a blend before the stretch would shift their colours). Other reads give the
   // file's values.
   bool shown = false;
+  // A one-off read (a sample of the image): the backend reads just the window's pixels, not
+  // the larger tiles around them that it would keep for views.
+  bool uncached = false;
   ReadDamage* damage = nullptr;
 };
 

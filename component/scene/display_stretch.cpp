@@ -3,6 +3,7 @@
 #include "core/read_damage.h"
 #include "core/reason.h"
 #include "scene/pool/work_pool.h"
+#include "scene/tile_source.h"
 
 #include <algorithm>
 #include <chrono>
@@ -16,28 +17,30 @@ namespace vemo::component {
 namespace {
 
 // Appends the finite samples of a Float32 display read of every band, `out` pixels a side
-// covering [x, x + width) x [y, y + height) of the level. Parts that do not decode are zeros
-// here: then zeros are left out, which moves the range only where 0 was its end, and 0 still
-// shows as black. False when no part of the window decodes.
-bool ReadSample(RasterBackend& backend, int32_t level, double x, double y, double width, double height,
-                int32_t outWidth, int32_t outHeight, std::vector<float>* valid) {
+// covering [x, x + width) x [y, y + height) of the level, read uncached. Parts that do not
+// decode are zeros here: then zeros are left out, which moves the range only where 0 was its
+// end, and 0 still shows as black. False when the read itself fails; a window none of whose
+// data decodes adds nothing and says so in `lost`.
+bool ReadSample(RasterBackend& backend, int32_t level, const PixelArea& area, int32_t outWidth, int32_t outHeight,
+                std::vector<float>* valid, std::string* lost) {
   const int32_t bandCount = backend.Info().bandCount;
   std::vector<int32_t> bands(static_cast<size_t>(bandCount));
   std::iota(bands.begin(), bands.end(), 0);
   WindowRead read;
   read.level = level;
-  read.x = read.xStart = x;
-  read.y = read.yStart = y;
-  read.width = width;
-  read.height = height;
+  read.x = read.xStart = area.x0;
+  read.y = read.yStart = area.y0;
+  read.width = area.x1 - area.x0;
+  read.height = area.y1 - area.y0;
   read.outWidth = outWidth;
   read.outHeight = outHeight;
-  read.xStep = width / outWidth;
-  read.yStep = height / outHeight;
+  read.xStep = read.width / outWidth;
+  read.yStep = read.height / outHeight;
   read.bands = bands.data();
   read.bandCount = bandCount;
   read.format = SampleFormat::Float32;
   read.shown = true;
+  read.uncached = true;
   std::vector<float> samples(static_cast<size_t>(outWidth) * outHeight * bandCount);
   read.data = reinterpret_cast<std::byte*>(samples.data());
   read.bandSpacing = sizeof(float);
@@ -46,7 +49,10 @@ bool ReadSample(RasterBackend& backend, int32_t level, double x, double y, doubl
   ReadDamage damage;
   read.damage = &damage;
   if (!backend.ReadWindow(read)) return false;
-  if (damage.AllLost()) return Fail("%s", damage.Summary("the sample of the image").c_str());
+  if (damage.AllLost()) {
+    *lost = damage.Summary("the sample window");
+    return true;
+  }
   const bool zerosUnsure = damage.DamagedParts() > 0;
   for (float v : samples) {
     if (std::isfinite(v) && !(zerosUnsure && v == 0)) valid->push_back(v);
@@ -54,49 +60,85 @@ bool ReadSample(RasterBackend& backend, int32_t level, double x, double y, doubl
   return true;
 }
 
+// Where a sample window reads: `count` blocks of `along` blocks, spread evenly, each at the
+// middle of its share.
+int32_t Spread(int32_t k, int32_t count, int32_t along) {
+  return static_cast<int32_t>(int64_t{along} * (2 * k + 1) / (2 * int64_t{count}));
+}
+
+// The windows of a sample of a large level: whole blocks of the file (a block decodes whole for
+// any pixel of it), as many as kDecodedSamples allows, at most kWindows, spread over the level
+// on a grid (strips: one below another).
+std::vector<PixelArea> SampleWindows(LevelSize size, LevelSize block, int32_t bands) {
+  constexpr int64_t kDecodedSamples = int64_t{8} << 20;
+  constexpr int32_t kWindows = 64;
+  block = {std::clamp(block.width, 1, size.width), std::clamp(block.height, 1, size.height)};
+  const int32_t across = static_cast<int32_t>((int64_t{size.width} + block.width - 1) / block.width);
+  const int32_t down = static_cast<int32_t>((int64_t{size.height} + block.height - 1) / block.height);
+  const int64_t perBlock = int64_t{block.width} * block.height * bands;
+  const auto count = static_cast<int32_t>(std::clamp<int64_t>(kDecodedSamples / perBlock, 1, kWindows));
+  const int32_t columns = std::clamp(static_cast<int32_t>(std::sqrt(static_cast<double>(count))), 1, across);
+  const int32_t rows = std::clamp(count / columns, 1, down);
+  std::vector<PixelArea> windows;
+  for (int32_t j = 0; j < rows; ++j) {
+    for (int32_t i = 0; i < columns; ++i) {
+      const int32_t x0 = Spread(i, columns, across) * block.width, y0 = Spread(j, rows, down) * block.height;
+      windows.push_back({x0, y0, std::min(size.width, x0 + block.width), std::min(size.height, y0 + block.height)});
+    }
+  }
+  return windows;
+}
+
+// The smallest level the file holds (virtual levels are averaged from it, and reading one
+// whole reads all of it): read whole at up to 512 pixels a side when it has at most 1024 x 1024
+// pixels, else through SampleWindows, each window read at up to kSampled / windows pixels, on
+// the worker pool, a window not started within 90 ms left out.
 bool SampleLevel(RasterBackend& backend, std::vector<float>* valid) {
   const RasterInfo& info = backend.Info();
-  const auto level = static_cast<int32_t>(info.levels.size()) - 1;
-  const LevelSize size = info.levels.back();
+  const auto level = static_cast<int32_t>(info.levels.size()) - 1 - info.virtualLevels;
+  const LevelSize size = info.levels.at(static_cast<size_t>(level));
+  std::string lost;
   if (int64_t{size.width} * size.height <= int64_t{1024} * 1024) {
     const double shrink = std::max(1.0, std::max(size.width, size.height) / 512.0);
-    return ReadSample(backend, level, 0, 0, size.width, size.height,
-                      std::max(1, static_cast<int32_t>(size.width / shrink)),
-                      std::max(1, static_cast<int32_t>(size.height / shrink)), valid);
+    if (!ReadSample(backend, level, {0, 0, size.width, size.height},
+                    std::max(1, static_cast<int32_t>(size.width / shrink)),
+                    std::max(1, static_cast<int32_t>(size.height / shrink)), valid, &lost)) {
+      return false;
+    }
+    return lost.empty() || Fail("%s", lost.c_str());
   }
-  constexpr int32_t kGrid = 4, kSide = 128;
+  const LevelSize block = static_cast<size_t>(level) < info.blocks.size() ? info.blocks[static_cast<size_t>(level)]
+                                                                          : LevelSize{256, 256};
+  const std::vector<PixelArea> windows = SampleWindows(size, block, info.bandCount);
+  constexpr int64_t kSampled = int64_t{256} * 1024;
+  const int64_t perWindow = kSampled / static_cast<int64_t>(windows.size());
   constexpr auto kBudget = std::chrono::milliseconds(90);
-  const int32_t w = std::min(kSide, size.width);
-  // A window costs the blocks it meets: over wide strips it is cut to fewer rows.
-  const LevelSize block = level < static_cast<int32_t>(info.blocks.size()) ? info.blocks[static_cast<size_t>(level)]
-                                                                           : LevelSize{0, 0};
-  constexpr int64_t kDecodedPerWindow = int64_t{256} * 1024;
-  const int64_t rowCost = block.width > w ? block.width : w;
-  const auto h =
-      static_cast<int32_t>(std::clamp<int64_t>(kDecodedPerWindow / rowCost, 1, std::min(kSide, size.height)));
-  // The windows are read at once on the worker pool; one not started within the budget is left
-  // out. Their samples are joined in window order.
   const auto start = std::chrono::steady_clock::now();
-  std::vector<std::vector<float>> windows(kGrid * kGrid);
-  std::vector<char> failed(windows.size(), 0);
+  std::vector<std::vector<float>> samples(windows.size());
+  std::vector<std::string> lostIn(windows.size());
+  std::vector<char> failed(windows.size(), 0), drawn(windows.size(), 0);
   pool::SharedPool().Run(windows.size(), [&](size_t k) {
-    if (std::chrono::steady_clock::now() - start > kBudget) return;
-    // Window centres at the middles of a 4 x 4 split of the level.
-    const auto i = static_cast<int32_t>(k) % kGrid, j = static_cast<int32_t>(k) / kGrid;
-    const int32_t x = static_cast<int32_t>(int64_t{size.width} * (2 * i + 1) / (2 * kGrid)) - w / 2;
-    const int32_t y = static_cast<int32_t>(int64_t{size.height} * (2 * j + 1) / (2 * kGrid)) - h / 2;
+    if (k > 0 && std::chrono::steady_clock::now() - start > kBudget) return;
+    const PixelArea& w = windows[k];
+    const int32_t width = w.x1 - w.x0, height = w.y1 - w.y0;
+    // Rows thinned as much as columns, each window at most perWindow pixels.
+    const double shrink = std::max(1.0, std::sqrt(static_cast<double>(width) * height / static_cast<double>(perWindow)));
+    const int32_t outHeight = std::clamp(static_cast<int32_t>(height / shrink), 1, height);
+    const auto outWidth = static_cast<int32_t>(std::clamp<int64_t>(perWindow / outHeight, 1, width));
     try {
-      failed[k] = !ReadSample(backend, level, std::clamp(x, 0, size.width - w), std::clamp(y, 0, size.height - h), w,
-                              h, w, h, &windows[k]);
+      failed[k] = !ReadSample(backend, level, w, outWidth, outHeight, &samples[k], &lostIn[k]);
+      drawn[k] = !failed[k] && lostIn[k].empty();
     } catch (const std::bad_alloc&) {
       failed[k] = Fail("out of memory");
     }
   });
+  bool anyDrawn = false;
   for (size_t k = 0; k < windows.size(); ++k) {
     if (failed[k]) return false;
-    valid->insert(valid->end(), windows[k].begin(), windows[k].end());
+    anyDrawn = anyDrawn || drawn[k];
+    valid->insert(valid->end(), samples[k].begin(), samples[k].end());
   }
-  return true;
+  return anyDrawn || Fail("%s", lostIn.front().c_str());
 }
 
 // The sample of rank round(p * (n - 1)) in ascending order.

@@ -18,14 +18,15 @@ class DisplayStretch {
   DisplayStretch() = default;
   DisplayStretch(double low, double high);
 
-  // Samples the image through the backend with display reads (WindowRead::shown): the coarsest
-  // level read whole at up to 512 pixels a side when it has at most 1024 x 1024 pixels,
-  // otherwise 4 x 4 windows of its pixels spread over it, 128 x 128 (fewer rows where its blocks
-  // are wide strips), read at once on the worker pool, a window not started within 90 ms left
-  // out, so that a file with no reduced levels opens about as fast as one with them. When
-  // the percentiles meet, the lowest and highest valid samples are used; with no valid sample,
-  // 0 to 255. Nothing when no part of the sample decodes; when some part does not, its zeros are
-  // not told from real ones, and zeros are left out of the range.
+  // Samples the image through the backend with uncached display reads (WindowRead::shown) of
+  // the smallest level the file holds: read whole at up to 512 pixels a side when it has at most
+  // 1024 x 1024 pixels; otherwise whole blocks of the file spread over it on a grid (strips one
+  // below another), as many as 8 Mi decoded samples allow and at most 64, read at once on the
+  // worker pool and thinned to 256 Ki pixels in all, a block not started within 90 ms left out.
+  // So the cost is bounded by the file's block size, not its size. When the percentiles meet,
+  // the lowest and highest valid samples are used; with no valid sample, 0 to 255. Nothing when
+  // no part of the sample decodes; when some part does not, its zeros are not told from real
+  // ones, and zeros are left out of the range.
   static std::optional<DisplayStretch> Measure(RasterBackend& backend);
 
   uint8_t Apply(float v) const;

@@ -88,7 +88,7 @@ class TiledBackend final : public RasterBackend {
     const resample::AxisMap y{read.yStart, read.yStep, size.height, 0, read.outHeight};
     const resample::ResamplePlan plan = resample::PlanResample(x, y, FilterOf(read.resampling));
     resample::Mosaic mosaic;
-    if (!FetchTiles(read, plan, &mosaic)) return false;
+    if (!(read.uncached ? FetchArea(read, plan, &mosaic) : FetchTiles(read, plan, &mosaic))) return false;
     const int32_t sampleBytes = mosaic.sampleBytes;
     const bool direct = read.format == (sampleBytes == 1 ? SampleFormat::UInt8 : SampleFormat::UInt16) &&
                         read.bandSpacing == sampleBytes && read.pixelSpacing == read.bandCount * sampleBytes &&
@@ -120,6 +120,39 @@ class TiledBackend final : public RasterBackend {
       }
     });
     return ok;
+  }
+
+  // The plan's read ranges decoded as one tile of their own, neither found in the cache nor kept:
+  // a strip file's cache tiles are hundreds of strips, of which a sample needs one. When it does
+  // not decode whole, it is one damaged part (with read.damage; else it fails the read).
+  bool FetchArea(const WindowRead& read, const resample::ResamplePlan& plan, resample::Mosaic* mosaic) {
+    const PixelArea area{plan.xRead.lo, plan.yRead.lo, plan.xRead.hi, plan.yRead.hi};
+    mosaic->channels = read.bandCount;
+    mosaic->sampleBytes = source_->SampleBytes();
+    mosaic->xEdges = {area.x0, area.x1};
+    mosaic->yEdges = {area.y0, area.y1};
+    ClearReason();
+    tiles::TilePtr tile = source_->DecodeArea(read.level, area, read.bands, read.bandCount, 1);
+    if (read.damage != nullptr) read.damage->Need(read.level, 0, 1, 0, 1, "area");
+    if (tile == nullptr || tile->partial) {
+      if (read.damage == nullptr) return tile == nullptr ? false : Fail("%s", LastReason());
+      read.damage->Damaged(read.level, 0, 0, LastReason()[0] != '\0' ? LastReason() : "the area did not decode");
+    }
+    if (tile != nullptr && read.damage != nullptr) read.damage->Drawn();
+    if (tile == nullptr) tile = BackgroundTile(area.x1 - area.x0, area.y1 - area.y0, *mosaic);
+    mosaic->tiles = {tile};
+    return tile != nullptr;
+  }
+
+  // A tile of zeros in the mosaic's layout; null, with the reason, when memory runs out.
+  static tiles::TilePtr BackgroundTile(int32_t width, int32_t height, const resample::Mosaic& mosaic) {
+    std::shared_ptr<tiles::Tile> background = tiles::NewTile(width, height, mosaic.channels, mosaic.sampleBytes);
+    if (!background) {
+      Fail("out of memory for a background tile");
+      return nullptr;
+    }
+    std::memset(background->pixels.get(), 0, background->Bytes());
+    return background;
   }
 
   // The tiles that hold the plan's read ranges, from the cache or decoded, as one mosaic. A tile
@@ -217,10 +250,8 @@ class TiledBackend final : public RasterBackend {
         if (b->width == width && b->height == height) tile = b;
       }
       if (tile != nullptr) continue;
-      std::shared_ptr<tiles::Tile> background = tiles::NewTile(width, height, mosaic->channels, mosaic->sampleBytes);
-      if (!background) return Fail("out of memory for a background tile");
-      std::memset(background->pixels.get(), 0, background->Bytes());
-      tile = background;
+      tile = BackgroundTile(width, height, *mosaic);
+      if (tile == nullptr) return false;
       backgrounds.push_back(tile);
     }
     return true;

@@ -81,6 +81,7 @@ class VirtualLevels final : public TileSource {
     for (const LevelSize& size : sizes) {
       grids_.push_back(VirtualGrid(size, striped));
       info_.levels.push_back(size);
+      ++info_.virtualLevels;
       if (info_.blocks.size() + 1 == info_.levels.size()) {
         info_.blocks.push_back({grids_.back().xEdges[1], grids_.back().yEdges[1]});
       }
