@@ -10,6 +10,8 @@
 #include <cmath>
 #include <new>
 #include <numeric>
+#include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -60,31 +62,39 @@ bool ReadSample(RasterBackend& backend, int32_t level, const PixelArea& area, in
   return true;
 }
 
-// Where a sample window reads: `count` blocks of `along` blocks, spread evenly, each at the
-// middle of its share.
-int32_t Spread(int32_t k, int32_t count, int32_t along) {
-  return static_cast<int32_t>(int64_t{along} * (2 * k + 1) / (2 * int64_t{count}));
+// The van der Corput sequence: k's binary digits mirrored about the point, in [0, 1).
+double RadicalInverse(uint32_t k) {
+  double v = 0;
+  for (double f = 0.5; k != 0; k >>= 1, f *= 0.5) {
+    if ((k & 1) != 0) v += f;
+  }
+  return v;
 }
 
 // The windows of a sample of a large level: whole blocks of the file (a block decodes whole for
-// any pixel of it), as many as kDecodedSamples allows, at most kWindows, spread over the level
-// on a grid (strips: one below another).
+// any pixel of it), as many as kDecodedSamples allows within [kFewest, kMost]. Block k lies at
+// ((k + 0.5) / count) of the way down and RadicalInverse(k) across (a Hammersley set): rows and
+// columns are each met at `count` even steps, so the sample sees the picture's changes across
+// as finely as down, where a grid of blocks would see them at its square root.
 std::vector<PixelArea> SampleWindows(LevelSize size, LevelSize block, int32_t bands) {
   constexpr int64_t kDecodedSamples = int64_t{8} << 20;
-  constexpr int32_t kWindows = 64;
+  constexpr int64_t kFewest = 16, kMost = 128;
   block = {std::clamp(block.width, 1, size.width), std::clamp(block.height, 1, size.height)};
-  const int32_t across = static_cast<int32_t>((int64_t{size.width} + block.width - 1) / block.width);
-  const int32_t down = static_cast<int32_t>((int64_t{size.height} + block.height - 1) / block.height);
+  const int64_t across = (int64_t{size.width} + block.width - 1) / block.width;
+  const int64_t down = (int64_t{size.height} + block.height - 1) / block.height;
   const int64_t perBlock = int64_t{block.width} * block.height * bands;
-  const auto count = static_cast<int32_t>(std::clamp<int64_t>(kDecodedSamples / perBlock, 1, kWindows));
-  const int32_t columns = std::clamp(static_cast<int32_t>(std::sqrt(static_cast<double>(count))), 1, across);
-  const int32_t rows = std::clamp(count / columns, 1, down);
+  const int64_t count = std::min(across * down, std::clamp(kDecodedSamples / perBlock, kFewest, kMost));
+  std::set<std::pair<int64_t, int64_t>> blocks;
+  for (int64_t k = 0; k < count; ++k) {
+    const double x = RadicalInverse(static_cast<uint32_t>(k)) + 0.5 / static_cast<double>(count);
+    const double y = (static_cast<double>(k) + 0.5) / static_cast<double>(count);
+    blocks.insert({std::min(down - 1, static_cast<int64_t>(y * static_cast<double>(down))),
+                   std::min(across - 1, static_cast<int64_t>(x * static_cast<double>(across)))});
+  }
   std::vector<PixelArea> windows;
-  for (int32_t j = 0; j < rows; ++j) {
-    for (int32_t i = 0; i < columns; ++i) {
-      const int32_t x0 = Spread(i, columns, across) * block.width, y0 = Spread(j, rows, down) * block.height;
-      windows.push_back({x0, y0, std::min(size.width, x0 + block.width), std::min(size.height, y0 + block.height)});
-    }
+  for (const auto& [row, column] : blocks) {
+    const auto x0 = static_cast<int32_t>(column * block.width), y0 = static_cast<int32_t>(row * block.height);
+    windows.push_back({x0, y0, std::min(size.width, x0 + block.width), std::min(size.height, y0 + block.height)});
   }
   return windows;
 }
@@ -111,7 +121,7 @@ bool SampleLevel(RasterBackend& backend, std::vector<float>* valid) {
                                                                           : LevelSize{256, 256};
   const std::vector<PixelArea> windows = SampleWindows(size, block, info.bandCount);
   constexpr int64_t kSampled = int64_t{256} * 1024;
-  const int64_t perWindow = kSampled / static_cast<int64_t>(windows.size());
+  const int64_t perWindow = std::max<int64_t>(1, kSampled / static_cast<int64_t>(windows.size()) / info.bandCount);
   constexpr auto kBudget = std::chrono::milliseconds(90);
   const auto start = std::chrono::steady_clock::now();
   std::vector<std::vector<float>> samples(windows.size());

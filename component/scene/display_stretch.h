@@ -20,13 +20,13 @@ class DisplayStretch {
 
   // Samples the image through the backend with uncached display reads (WindowRead::shown) of
   // the smallest level the file holds: read whole at up to 512 pixels a side when it has at most
-  // 1024 x 1024 pixels; otherwise whole blocks of the file spread over it on a grid (strips one
-  // below another), as many as 8 Mi decoded samples allow and at most 64, read at once on the
-  // worker pool and thinned to 256 Ki pixels in all, a block not started within 90 ms left out.
-  // So the cost is bounded by the file's block size, not its size. When the percentiles meet,
-  // the lowest and highest valid samples are used; with no valid sample, 0 to 255. Nothing when
-  // no part of the sample decodes; when some part does not, its zeros are not told from real
-  // ones, and zeros are left out of the range.
+  // 1024 x 1024 pixels; otherwise whole blocks of the file spread evenly over it (down and
+  // across), as many as 8 Mi decoded samples allow but at least 16 and at most 128,
+  // read at once on the worker pool and thinned to 256 Ki samples in all, a block not started
+  // within 90 ms left out. So the cost is bounded by the file's block size, not its size. When
+  // the percentiles meet, the lowest and highest valid samples are used; with no valid sample,
+  // 0 to 255. Nothing when no part of the sample decodes; when some part does not, its zeros
+  // are not told from real ones, and zeros are left out of the range.
   static std::optional<DisplayStretch> Measure(RasterBackend& backend);
 
   uint8_t Apply(float v) const;
