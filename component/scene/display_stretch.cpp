@@ -101,8 +101,8 @@ std::vector<PixelArea> SampleWindows(LevelSize size, LevelSize block, int32_t ba
 
 // The smallest level the file holds (virtual levels are averaged from it, and reading one
 // whole reads all of it): read whole at up to 512 pixels a side when it has at most 1024 x 1024
-// pixels, else through SampleWindows, each window read at up to kSampled / windows pixels, on
-// the worker pool, a window not started within 90 ms left out.
+// pixels, else through SampleWindows, thinned, on the worker pool, a window not started within
+// 90 ms left out.
 bool SampleLevel(RasterBackend& backend, std::vector<float>* valid) {
   const RasterInfo& info = backend.Info();
   const auto level = static_cast<int32_t>(info.levels.size()) - 1 - info.virtualLevels;
@@ -120,8 +120,12 @@ bool SampleLevel(RasterBackend& backend, std::vector<float>* valid) {
   const LevelSize block = static_cast<size_t>(level) < info.blocks.size() ? info.blocks[static_cast<size_t>(level)]
                                                                           : LevelSize{256, 256};
   const std::vector<PixelArea> windows = SampleWindows(size, block, info.bandCount);
-  constexpr int64_t kSampled = int64_t{256} * 1024;
-  const int64_t perWindow = std::max<int64_t>(1, kSampled / static_cast<int64_t>(windows.size()) / info.bandCount);
+  // Every window is thinned alike, to kSampled samples in all, so that each part of the picture
+  // weighs by its area: a window cut short at the level's edge gives fewer samples.
+  constexpr double kSampled = 256.0 * 1024;
+  double pixels = 0;
+  for (const PixelArea& w : windows) pixels += static_cast<double>(w.x1 - w.x0) * (w.y1 - w.y0);
+  const double kept = std::min(1.0, kSampled / info.bandCount / pixels);   // of each window's pixels
   constexpr auto kBudget = std::chrono::milliseconds(90);
   const auto start = std::chrono::steady_clock::now();
   std::vector<std::vector<float>> samples(windows.size());
@@ -131,10 +135,10 @@ bool SampleLevel(RasterBackend& backend, std::vector<float>* valid) {
     if (k > 0 && std::chrono::steady_clock::now() - start > kBudget) return;
     const PixelArea& w = windows[k];
     const int32_t width = w.x1 - w.x0, height = w.y1 - w.y0;
-    // Rows thinned as much as columns, each window at most perWindow pixels.
-    const double shrink = std::max(1.0, std::sqrt(static_cast<double>(width) * height / static_cast<double>(perWindow)));
-    const int32_t outHeight = std::clamp(static_cast<int32_t>(height / shrink), 1, height);
-    const auto outWidth = static_cast<int32_t>(std::clamp<int64_t>(perWindow / outHeight, 1, width));
+    // Rows thinned as much as columns, or columns the more where a window has too few rows.
+    const double outPixels = std::max(1.0, static_cast<double>(width) * height * kept);
+    const int32_t outHeight = std::clamp(static_cast<int32_t>(height * std::sqrt(kept)), 1, height);
+    const auto outWidth = static_cast<int32_t>(std::clamp(std::floor(outPixels / outHeight + 0.5), 1.0, 1.0 * width));
     try {
       failed[k] = !ReadSample(backend, level, w, outWidth, outHeight, &samples[k], &lostIn[k]);
       drawn[k] = !failed[k] && lostIn[k].empty();

@@ -402,5 +402,78 @@ INSTANTIATE_TEST_SUITE_P(Files, ColourTest, ::testing::ValuesIn(kCases),
                            return name;
                          });
 
+// A file too large to be sampled whole (over 1024 x 1024 pixels, no overviews): its range is
+// measured from blocks spread over it, and lands near the true percentiles of GDAL's valid
+// samples, nodata and NaN left out. The picture is a ramp across and one down with texture over
+// it, a corner of nodata (an eighth of the picture, which a range that counted it would start
+// at) and one sample in 300 an outlier of 30000. The tolerance is 3% of the true span: a few
+// dozen blocks see the ramps at the steps between them.
+TEST(SampledDisplayRange, LandsNearThePercentilesOfTheValidSamples) {
+  constexpr int width = 1600, height = 1200;
+  constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
+  const struct {
+    const char* name;
+    GDALDataType type;
+    std::vector<std::string> options;
+    double nodata;   // NaN: the corner holds NaN, and no nodata value is set
+  } cases[] = {
+      {"striped16.tif", GDT_UInt16, {}, 0},
+      {"tiled16.tif", GDT_UInt16, {"TILED=YES", "BLOCKXSIZE=256", "BLOCKYSIZE=256", "COMPRESS=DEFLATE"}, 65535},
+      {"signed.tif", GDT_Int16, {"TILED=YES", "BLOCKXSIZE=128", "BLOCKYSIZE=128"}, -32768},
+      {"float_nan.tif", GDT_Float32, {"COMPRESS=DEFLATE"}, kNan},
+  };
+  GDALAllRegister();
+  TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.File(c.name);
+    std::vector<double> pixels(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        // Murmur's finaliser of the position: texture and outliers in no pattern that a thinned
+        // read could fall in step with.
+        uint32_t h = static_cast<uint32_t>(x) * 0x9E3779B1u + static_cast<uint32_t>(y) * 0x85EBCA77u;
+        h = (h ^ (h >> 16)) * 0x85EBCA6Bu;
+        h = (h ^ (h >> 13)) * 0xC2B2AE35u;
+        h ^= h >> 16;
+        const double texture = ((h >> 8) % 6001) - 3000.0;
+        double& v = pixels[static_cast<size_t>(y) * width + x];
+        v = x < width / 2 && y < height / 4 ? c.nodata
+            : (h >> 4) % 300 == 0         ? 30000
+                                          : std::round(9000 + 3000.0 * x / width + 3000.0 * y / height + texture);
+      }
+    }
+    GDALDatasetH mem = GDALCreate(GDALGetDriverByName("MEM"), "", width, height, 1, c.type, nullptr);
+    ASSERT_EQ(GDALRasterIO(GDALGetRasterBand(mem, 1), GF_Write, 0, 0, width, height, pixels.data(), width, height,
+                           GDT_Float64, 0, 0),
+              CE_None);
+    if (!std::isnan(c.nodata)) GDALSetRasterNoDataValue(GDALGetRasterBand(mem, 1), c.nodata);
+    char** options = nullptr;
+    for (const std::string& o : c.options) options = CSLAddString(options, o.c_str());
+    GDALClose(GDALCreateCopy(GDALGetDriverByName("GTiff"), path.c_str(), mem, FALSE, options, nullptr, nullptr));
+    CSLDestroy(options);
+    GDALClose(mem);
+
+    std::vector<double> valid;
+    for (double v : ReadReference(path, 0, 0, width, height, {0})) {
+      if (std::isfinite(v) && v != c.nodata) valid.push_back(v);
+    }
+    std::sort(valid.begin(), valid.end());
+    const double low = valid[static_cast<size_t>(std::floor(0.02 * (valid.size() - 1) + 0.5))];
+    const double high = valid[static_cast<size_t>(std::floor(0.98 * (valid.size() - 1) + 0.5))];
+
+    HRESULT hr = E_FAIL;
+    Ref<IImageSource> source(OpenImage(path.c_str(), &hr));
+    ASSERT_EQ(hr, S_OK);
+    Ref<IImageDiagnostics> diagnostics(NewDiagnostics());
+    char stretch[256];
+    ASSERT_EQ(diagnostics->GetLastOpenStretch(stretch, sizeof stretch), S_OK);
+    double measuredLow = 0, measuredHigh = 0;
+    ASSERT_EQ(std::sscanf(stretch, "%lf to %lf", &measuredLow, &measuredHigh), 2) << stretch;
+    EXPECT_NEAR(measuredLow, low, 0.03 * (high - low)) << stretch;
+    EXPECT_NEAR(measuredHigh, high, 0.03 * (high - low)) << stretch;
+  }
+}
+
 }  // namespace
 }  // namespace vemo::test
