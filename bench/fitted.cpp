@@ -1,7 +1,8 @@
 // The first fitted view of a large striped file without overviews (JPEG and deflate strips), its
 // time and peak resident growth, beside GDAL reading the same whole image into a buffer of the
-// view's size with averaging (every pixel decoded once on one thread: the one-pass floor). Each
-// figure comes from a process of its own, so no cache or heap of another one counts.
+// view's size with averaging (every pixel decoded once on one thread: the one-pass floor); and
+// the opening of such files of deeper samples, which measures their display range. Each figure
+// comes from a process of its own, so no cache or heap of another one counts.
 #include "child.h"
 #include "demo_pattern.h"
 #include "host.h"
@@ -33,24 +34,35 @@ int FittedLevel(int width, int height) {
   return level;
 }
 
-// The demo picture at size x size in RGB strips, without overviews, written band by band once.
-bool WriteStriped(const std::string& path, int size, const std::vector<const char*>& options) {
+// The demo picture at size x size in strips, without overviews, written a band of rows at a time
+// once: RGB bytes, or for UInt16 one band of deeper grey made of them.
+bool WriteStriped(const std::string& path, int size, GDALDataType type, const std::vector<const char*>& options) {
   GDALDriverH driver = GDALGetDriverByName("GTiff");
   char** list = nullptr;
   for (const char* o : options) list = CSLAddString(list, o);
   list = CSLAddString(list, "BIGTIFF=IF_SAFER");
   const std::string partial = path + ".partial.tif";
-  GDALDatasetH out = GDALCreate(driver, partial.c_str(), size, size, 3, GDT_Byte, list);
+  const int bands = type == GDT_UInt16 ? 1 : 3;
+  GDALDatasetH out = GDALCreate(driver, partial.c_str(), size, size, bands, type, list);
   CSLDestroy(list);
   if (out == nullptr) return false;
   constexpr int kRows = 256;
   std::vector<uint8_t> rgb(static_cast<size_t>(size) * kRows * 3);
+  std::vector<uint16_t> grey(type == GDT_UInt16 ? static_cast<size_t>(size) * kRows : 0);
   bool ok = true;
   for (int y = 0; ok && y < size; y += kRows) {
     const int rows = std::min(kRows, size - y);
     vemo::demo::RenderDemoRows(size, y, rows, rgb.data());
-    ok = GDALDatasetRasterIO(out, GF_Write, 0, y, size, rows, rgb.data(), size, rows, GDT_Byte, 3, nullptr, 3,
-                             3 * size, 1) == CE_None;
+    if (bands == 1) {
+      for (size_t i = 0; i < grey.size(); ++i) {
+        grey[i] = static_cast<uint16_t>(rgb[3 * i] * 160 + rgb[3 * i + 1] * 80 + rgb[3 * i + 2] * 16);
+      }
+      ok = GDALRasterIO(GDALGetRasterBand(out, 1), GF_Write, 0, y, size, rows, grey.data(), size, rows, GDT_UInt16, 0,
+                        0) == CE_None;
+    } else {
+      ok = GDALDatasetRasterIO(out, GF_Write, 0, y, size, rows, rgb.data(), size, rows, GDT_Byte, 3, nullptr, 3,
+                               3 * size, 1) == CE_None;
+    }
   }
   CPLErrorReset();
   GDALClose(out);
@@ -61,19 +73,24 @@ bool WriteStriped(const std::string& path, int size, const std::vector<const cha
   return ok && !error;
 }
 
-// Striped JPEG and deflate files of the demo picture, made once.
-std::vector<std::string> StripedFiles(const std::string& folder, int size) {
+struct StripedKind {
+  std::string suffix;
+  GDALDataType type;
+  std::vector<const char*> options;
+};
+
+// Striped files of the demo picture, made once.
+std::vector<std::string> StripedFiles(const std::string& folder, int size, const std::vector<StripedKind>& kinds) {
   GDALAllRegister();
   std::error_code error;
   fs::create_directories(folder, error);
   const std::string stem = (fs::path(folder) / ("striped-" + std::to_string(size))).string();
-  const std::vector<std::pair<std::string, std::vector<const char*>>> kinds = {
-      {stem + "-jpeg.tif", {"COMPRESS=JPEG", "PHOTOMETRIC=YCBCR"}}, {stem + "-deflate.tif", {"COMPRESS=DEFLATE"}}};
   std::vector<std::string> paths;
-  for (const auto& [path, options] : kinds) {
+  for (const StripedKind& kind : kinds) {
+    const std::string path = stem + kind.suffix;
     if (!fs::exists(path)) {
       std::fprintf(stderr, "vemo_bench: making %s (once)\n", path.c_str());
-      if (!WriteStriped(path, size, options)) {
+      if (!WriteStriped(path, size, kind.type, kind.options)) {
         std::fprintf(stderr, "vemo_bench: cannot make %s: %s\n", path.c_str(), CPLGetLastErrorMsg());
         return {};
       }
@@ -83,6 +100,39 @@ std::vector<std::string> StripedFiles(const std::string& folder, int size) {
   return paths;
 }
 
+// LoadFile of a deeper striped file, in processes of their own: it opens the file and measures
+// the display range from a sample of its strips. Met when the 95th percentile is within the
+// range estimate's own target of 100 ms, so the estimate is too.
+void RunOpenDeep(const Config& config, int size) {
+  std::printf("LoadFile of %d x %d 16-bit grey striped files without overviews, in a cold process each "
+              "(the page cache warm), which opens the file and measures the display range from a sample of "
+              "its strips: target 100 ms.\n\n",
+              size, size);
+  const std::vector<std::string> files =
+      StripedFiles(config.dataFolder, size,
+                   {{"-uint16.tif", GDT_UInt16, {}}, {"-uint16-deflate.tif", GDT_UInt16, {"COMPRESS=DEFLATE", "NUM_THREADS=ALL_CPUS"}}});
+  if (files.empty()) {
+    std::printf("skipped: the files could not be made\n\n");
+    return;
+  }
+  constexpr int kRuns = 7;
+  Table table({"file", "LoadFile ms median / p95", "target ms", "met"});
+  for (const std::string& path : files) {
+    Samples samples;
+    for (int run = 0; run < kRuns; ++run) {
+      std::string output;
+      RunSelf({"--child-fitted", "open", path}, {"GDAL_CACHEMAX=64"}, &output);
+      std::istringstream in(output);
+      int ok = 0;
+      double ms = NAN, growth = NAN;
+      if (in >> ok >> ms >> growth && ok == 1) samples.Add(ms);
+    }
+    const bool met = samples.values().size() == kRuns && samples.P95() <= 100;
+    table.AddRow({path.substr(path.find_last_of('/') + 1), MedianAndP95(samples), "100", met ? "met" : "not met"});
+  }
+  table.Print();
+}
+
 }  // namespace
 
 int RunFittedChild(const std::string& peer, const std::string& path) {
@@ -90,7 +140,10 @@ int RunFittedChild(const std::string& peer, const std::string& path) {
   const double before = StatusMiB("VmRSS");
   const Clock::time_point start = Clock::now();
   bool ok = false;
-  if (peer == "vemo") {
+  if (peer == "open") {
+    vemo_host::Reader reader;
+    ok = reader.Load(path);
+  } else if (peer == "vemo") {
     vemo_host::Reader reader;
     if (reader.Load(path)) {
       const int width = GetWidth(reader.handle()), height = GetHeight(reader.handle());
@@ -124,7 +177,9 @@ void RunFitted(const Config& config) {
               "image into a buffer of the view's size with averaging, on one thread (the one-pass floor). "
               "Bound on the growth: VEMO_CACHE_MB + GDAL_CACHEMAX + 64 MiB = %.0f MiB.\n\n",
               CacheBoundMiB() + 64 + 64);
-  const std::vector<std::string> files = StripedFiles(config.dataFolder, size);
+  const std::vector<std::string> files =
+      StripedFiles(config.dataFolder, size,
+                   {{"-jpeg.tif", GDT_Byte, {"COMPRESS=JPEG", "PHOTOMETRIC=YCBCR"}}, {"-deflate.tif", GDT_Byte, {"COMPRESS=DEFLATE"}}});
   if (files.empty()) {
     std::printf("skipped: the files could not be made\n\n");
     return;
@@ -145,6 +200,7 @@ void RunFitted(const Config& config) {
                   Ratio(figures[0][0], figures[1][0]), Fixed(figures[0][1], 0), Fixed(figures[1][1], 0)});
   }
   table.Print();
+  RunOpenDeep(config, size);
 }
 
 }  // namespace vemo_bench

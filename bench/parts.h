@@ -29,7 +29,8 @@ void RunScaling(const Config& config, const BenchFiles& files);
 // The library's peak resident size against its tile cache bound; best in a process of its own.
 void RunMemory(const Config& config, const BenchFiles& files);
 
-// The first fitted view of striped files without overviews, beside GDAL's one pass over them.
+// The first fitted view of striped files without overviews, beside GDAL's one pass over them; then
+// the opening of deeper ones, which measures their display range.
 void RunFitted(const Config& config);
 // One figure of it, "ok milliseconds peak-growth-MiB" on stdout, for the process that started this one.
 int RunFittedChild(const std::string& peer, const std::string& path);
