@@ -6,6 +6,7 @@ packages=(
   libgtest-dev
   libgdal-dev gdal-bin libopenjp2-7-dev libtiff-dev libpng-dev libvips-dev
   libturbojpeg0-dev
+  liblcms2-dev
   python3
   libsdl2-dev xvfb xauth xdotool x11-apps netpbm
   g++-multilib

@@ -2,7 +2,9 @@
 #include "json_reader.h"
 
 #include <cpl_conv.h>
+#include <cpl_string.h>
 #include <gdal.h>
+#include <lcms2.h>
 #include <gtest/gtest.h>
 #include <ogr_srs_api.h>
 #include <png.h>
@@ -605,6 +607,74 @@ TEST_F(VemoCli, InfoShowsGeoreferencingAndPalette) {
   EXPECT_EQ(band["nodata"].Number(), 0);
   EXPECT_EQ(band["colour_table_entries"].Number(), 256);  // GeoTIFF keeps the whole 8-bit table
   EXPECT_EQ((*json)["component"]["backend"].String(), "gdal");
+}
+
+// An ICC profile in memory that changes colours visibly when applied: linear-light sRGB
+// primaries with a D50 white, made with lcms2.
+std::vector<uint8_t> LinearRgbProfile() {
+  const cmsCIExyY white{0.3457, 0.3585, 1.0};
+  const cmsCIExyYTRIPLE primaries{{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}};
+  cmsToneCurve* linear = cmsBuildGamma(nullptr, 1.0);
+  cmsToneCurve* curves[3] = {linear, linear, linear};
+  cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+  cmsFreeToneCurve(linear);
+  cmsUInt32Number size = 0;
+  std::vector<uint8_t> bytes;
+  if (profile != nullptr && cmsSaveProfileToMem(profile, nullptr, &size)) {
+    bytes.resize(size);
+    if (!cmsSaveProfileToMem(profile, bytes.data(), &size)) bytes.clear();
+  }
+  if (profile != nullptr) cmsCloseProfile(profile);
+  return bytes;
+}
+
+// A 64 x 48 RGB gradient through `driver`, with `profile` embedded when it is not empty.
+void WriteRgb(const std::string& path, const char* driver, const std::vector<uint8_t>& profile) {
+  GDALAllRegister();
+  GDALDatasetH mem = GDALCreate(GDALGetDriverByName("MEM"), "", 64, 48, 3, GDT_Byte, nullptr);
+  ASSERT_NE(mem, nullptr);
+  std::vector<uint8_t> rgb(64 * 48 * 3);
+  for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<uint8_t>((i / 3 % 64) * 4 * (i % 3 != 1) + (i / 192) * 5);
+  ASSERT_EQ(GDALDatasetRasterIO(mem, GF_Write, 0, 0, 64, 48, rgb.data(), 64, 48, GDT_Byte, 3, nullptr, 3, 192, 1),
+            CE_None);
+  char** options = nullptr;
+  if (!profile.empty()) {
+    char* base64 = CPLBase64Encode(static_cast<int>(profile.size()), profile.data());
+    options = CSLSetNameValue(options, "SOURCE_ICC_PROFILE", base64);
+    CPLFree(base64);
+  }
+  GDALDatasetH out = GDALCreateCopy(GDALGetDriverByName(driver), path.c_str(), mem, FALSE, options, nullptr, nullptr);
+  CSLDestroy(options);
+  GDALClose(mem);
+  ASSERT_NE(out, nullptr) << CPLGetLastErrorMsg();
+  GDALClose(out);
+}
+
+// An embedded ICC profile is reported by info, in text and JSON, and only reported: views show
+// the stored samples, as GDAL reads them, so a file with a profile and one without render alike.
+TEST_F(VemoCli, InfoReportsAnIccProfileThatViewsDoNotApply) {
+  const std::vector<uint8_t> profile = LinearRgbProfile();
+  ASSERT_GT(profile.size(), 128u);
+  for (const std::string extension : {"tif", "png"}) {
+    SCOPED_TRACE(extension);
+    const char* driver = extension == "tif" ? "GTiff" : "PNG";
+    const std::string withProfile = Path("icc." + extension), plain = Path("plain." + extension);
+    WriteRgb(withProfile, driver, profile);
+    WriteRgb(plain, driver, {});
+    const Result text = Vemo("info " + withProfile);
+    ASSERT_EQ(text.exitCode, 0) << text.output;
+    EXPECT_NE(text.output.find("ICC profile:    present\n"), std::string::npos) << text.output;
+    EXPECT_NE(Vemo("info " + plain).output.find("ICC profile:    none\n"), std::string::npos);
+    const Result json = Vemo("info --json " + withProfile);
+    const auto parsed = vemo_test::ParseJson(json.output);
+    ASSERT_TRUE(parsed) << json.output;
+    EXPECT_TRUE((*parsed)["gdal"]["icc_profile"].Bool());
+    ASSERT_EQ(Vemo("render " + withProfile + " -o " + Path("icc.png")).exitCode, 0);
+    ASSERT_EQ(Vemo("render " + plain + " -o " + Path("plain.png")).exitCode, 0);
+    const Picture shown = ReadPng(Path("icc.png")), stored = ReadPng(Path("plain.png"));
+    ASSERT_EQ(shown.width, 64);
+    EXPECT_EQ(shown.rgb, stored.rgb);
+  }
 }
 
 // Ctrl-C or a kill while the sample is being written: the program dies of the signal, and the
