@@ -38,6 +38,8 @@ struct ColourCase {
   int32_t shownBands;
   int32_t colourModel;
   int32_t bits;
+  // GTiff keeps the mask in a .msk file beside the image, not inside it.
+  bool externalMask = false;
 };
 void PrintTo(const ColourCase& c, std::ostream* os) { *os << c.name; }
 
@@ -154,6 +156,10 @@ const ColourCase kCases[] = {
     {"bits1.png", "PNG", 1, GDT_Byte, {"NBITS=1"}, {}, LowBits(1), 1, ColourModelGrey, 8},
     {"bits4.tif", "GTiff", 1, GDT_Byte, {"NBITS=4"}, {}, LowBits(4), 1, ColourModelGrey, 8},
     {"masked_rgb.tif", "GTiff", 3, GDT_Byte, kTiled, {}, Masked(3), 3, ColourModelRgb, 8},
+    {"masked_external.tif", "GTiff", 3, GDT_Byte, kTiled, {}, Masked(3), 3, ColourModelRgb, 8, true},
+    // GDAL reads a 4-band JPEG as CMYK and gives it as RGB.
+    {"cmyk.jpg", "JPEG", 4, GDT_Byte, {}, {}, Pattern(GDT_Byte, 4, 0), 3, ColourModelRgb, 8},
+    {"bits4.png", "PNG", 1, GDT_Byte, {"NBITS=4"}, {}, LowBits(4), 1, ColourModelGrey, 8},
     {"nodata16.tif", "GTiff", 1, GDT_UInt16, kTiled, {}, DeepWithHoles(0, false), 1, ColourModelGrey, 16},
     {"nodata_signed.tif", "GTiff", 1, GDT_Int16, {}, {}, DeepWithHoles(-32768, false), 1, ColourModelGrey,
      16},
@@ -167,10 +173,16 @@ void MakeImage(const ColourCase& c, const std::string& path) {
   c.fill(mem);
   char** options = nullptr;
   for (const std::string& o : c.options) options = CSLAddString(options, o.c_str());
+  CPLSetThreadLocalConfigOption("GDAL_TIFF_INTERNAL_MASK", c.externalMask ? "NO" : nullptr);
   GDALDatasetH out = GDALCreateCopy(GDALGetDriverByName(c.driver), path.c_str(), mem, FALSE, options, nullptr, nullptr);
+  CPLSetThreadLocalConfigOption("GDAL_TIFF_INTERNAL_MASK", nullptr);
   CSLDestroy(options);
   GDALClose(mem);
   ASSERT_NE(out, nullptr) << c.name << ": " << CPLGetLastErrorMsg();
+  if (c.externalMask) {
+    VSIStatBufL stat;
+    EXPECT_EQ(VSIStatL((path + ".msk").c_str(), &stat), 0) << "no " << path << ".msk";
+  }
   if (!c.overviews.empty()) {
     ASSERT_EQ(GDALBuildOverviews(out, "NEAREST", static_cast<int>(c.overviews.size()), c.overviews.data(), 0,
                                  nullptr, nullptr, nullptr),
