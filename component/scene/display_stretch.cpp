@@ -19,12 +19,12 @@ namespace vemo::component {
 namespace {
 
 // Appends the finite samples of a Float32 display read of every band, `out` pixels a side
-// covering [x, x + width) x [y, y + height) of the level, read uncached. Parts that do not
+// covering the area of the level, through the backend's cache or not. Parts that do not
 // decode are zeros here: then zeros are left out, which moves the range only where 0 was its
 // end, and 0 still shows as black. False when the read itself fails; a window none of whose
 // data decodes adds nothing and says so in `lost`.
 bool ReadSample(RasterBackend& backend, int32_t level, const PixelArea& area, int32_t outWidth, int32_t outHeight,
-                std::vector<float>* valid, std::string* lost) {
+                bool uncached, std::vector<float>* valid, std::string* lost) {
   const int32_t bandCount = backend.Info().bandCount;
   std::vector<int32_t> bands(static_cast<size_t>(bandCount));
   std::iota(bands.begin(), bands.end(), 0);
@@ -42,7 +42,7 @@ bool ReadSample(RasterBackend& backend, int32_t level, const PixelArea& area, in
   read.bandCount = bandCount;
   read.format = SampleFormat::Float32;
   read.shown = true;
-  read.uncached = true;
+  read.uncached = uncached;
   std::vector<float> samples(static_cast<size_t>(outWidth) * outHeight * bandCount);
   read.data = reinterpret_cast<std::byte*>(samples.data());
   read.bandSpacing = sizeof(float);
@@ -101,8 +101,9 @@ std::vector<PixelArea> SampleWindows(LevelSize size, LevelSize block, int32_t ba
 
 // The smallest level the file holds (virtual levels are averaged from it, and reading one
 // whole reads all of it): read whole at up to 512 pixels a side when it has at most 1024 x 1024
-// pixels, else through SampleWindows, thinned, on the worker pool, a window not started within
-// 90 ms left out.
+// pixels, through the cache, whose tiles then serve the first views of it; else through
+// SampleWindows, thinned and uncached, on the worker pool, a window not started within 90 ms
+// left out.
 bool SampleLevel(RasterBackend& backend, std::vector<float>* valid) {
   const RasterInfo& info = backend.Info();
   const auto level = static_cast<int32_t>(info.levels.size()) - 1 - info.virtualLevels;
@@ -112,7 +113,7 @@ bool SampleLevel(RasterBackend& backend, std::vector<float>* valid) {
     const double shrink = std::max(1.0, std::max(size.width, size.height) / 512.0);
     if (!ReadSample(backend, level, {0, 0, size.width, size.height},
                     std::max(1, static_cast<int32_t>(size.width / shrink)),
-                    std::max(1, static_cast<int32_t>(size.height / shrink)), valid, &lost)) {
+                    std::max(1, static_cast<int32_t>(size.height / shrink)), false, valid, &lost)) {
       return false;
     }
     return lost.empty() || Fail("%s", lost.c_str());
@@ -140,7 +141,7 @@ bool SampleLevel(RasterBackend& backend, std::vector<float>* valid) {
     const int32_t outHeight = std::clamp(static_cast<int32_t>(height * std::sqrt(kept)), 1, height);
     const auto outWidth = static_cast<int32_t>(std::clamp(std::floor(outPixels / outHeight + 0.5), 1.0, 1.0 * width));
     try {
-      failed[k] = !ReadSample(backend, level, w, outWidth, outHeight, &samples[k], &lostIn[k]);
+      failed[k] = !ReadSample(backend, level, w, outWidth, outHeight, true, &samples[k], &lostIn[k]);
       drawn[k] = !failed[k] && lostIn[k].empty();
     } catch (const std::bad_alloc&) {
       failed[k] = Fail("out of memory");

@@ -18,11 +18,11 @@ class DisplayStretch {
   DisplayStretch() = default;
   DisplayStretch(double low, double high);
 
-  // Samples the image through the backend with uncached display reads (WindowRead::shown) of
-  // the smallest level the file holds: read whole at up to 512 pixels a side when it has at most
+  // Samples the image through the backend with display reads (WindowRead::shown) of the
+  // smallest level the file holds: read whole at up to 512 pixels a side when it has at most
   // 1024 x 1024 pixels; otherwise whole blocks of the file spread evenly over it (down and
-  // across), as many as 8 Mi decoded samples allow but at least 16 and at most 128,
-  // read at once on the worker pool and thinned to 256 Ki samples in all, a block not started
+  // across), as many as 8 Mi decoded samples allow but at least 16 and at most 128, read
+  // uncached at once on the worker pool and thinned to 256 Ki samples in all, a block not started
   // within 90 ms left out. So the cost is bounded by the file's block size, not its size. When
   // the percentiles meet, the lowest and highest valid samples are used; with no valid sample,
   // 0 to 255. Nothing when no part of the sample decodes; when some part does not, its zeros

@@ -84,7 +84,7 @@ class RampBackend final : public component::RasterBackend {
   std::atomic<bool> misread_{false};
 };
 
-TEST(DisplayStretch, ALargeLevelIsSampledInBoundedBlocksNearItsPercentiles) {
+TEST(DisplayStretch, ParallelSampleOfALargeLevelReadsBoundedBlocksNearItsPercentiles) {
   const struct {
     const char* name;
     LevelSize block;

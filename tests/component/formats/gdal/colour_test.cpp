@@ -417,8 +417,8 @@ INSTANTIATE_TEST_SUITE_P(Files, ColourTest, ::testing::ValuesIn(kCases),
 // A file too large to be sampled whole (over 1024 x 1024 pixels, no overviews): its range is
 // measured from blocks spread over it, and lands near the true percentiles of GDAL's valid
 // samples, nodata and NaN left out. The picture is a ramp across and one down with texture over
-// it, a corner of nodata (an eighth of the picture, which a range that counted it would start
-// at) and one sample in 300 an outlier of 30000. The tolerance is 3% of the true span: a few
+// it, in most cases a corner of nodata (an eighth of the picture, which a range that counted it
+// would start at), and one sample in 300 an outlier of 30000. The tolerance is 3% of the true span: a few
 // dozen blocks see the ramps at the steps between them.
 TEST(SampledDisplayRange, LandsNearThePercentilesOfTheValidSamples) {
   constexpr int width = 1600, height = 1200;
@@ -427,12 +427,17 @@ TEST(SampledDisplayRange, LandsNearThePercentilesOfTheValidSamples) {
     const char* name;
     GDALDataType type;
     std::vector<std::string> options;
+    bool hole;       // the corner holds `nodata`
     double nodata;   // NaN: the corner holds NaN, and no nodata value is set
   } cases[] = {
-      {"striped16.tif", GDT_UInt16, {}, 0},
-      {"tiled16.tif", GDT_UInt16, {"TILED=YES", "BLOCKXSIZE=256", "BLOCKYSIZE=256", "COMPRESS=DEFLATE"}, 65535},
-      {"signed.tif", GDT_Int16, {"TILED=YES", "BLOCKXSIZE=128", "BLOCKYSIZE=128"}, -32768},
-      {"float_nan.tif", GDT_Float32, {"COMPRESS=DEFLATE"}, kNan},
+      // Unmasked, through the tile cache's sources (GDAL's strips, libtiff's tiles), read uncached.
+      {"plain16.tif", GDT_UInt16, {"COMPRESS=DEFLATE"}, false, 0},
+      {"plain16_tiled.tif", GDT_UInt16, {"TILED=YES", "BLOCKXSIZE=256", "BLOCKYSIZE=256"}, false, 0},
+      // Masked, read straight through GDAL.
+      {"striped16.tif", GDT_UInt16, {}, true, 0},
+      {"tiled16.tif", GDT_UInt16, {"TILED=YES", "BLOCKXSIZE=256", "BLOCKYSIZE=256", "COMPRESS=DEFLATE"}, true, 65535},
+      {"signed.tif", GDT_Int16, {"TILED=YES", "BLOCKXSIZE=128", "BLOCKYSIZE=128"}, true, -32768},
+      {"float_nan.tif", GDT_Float32, {"COMPRESS=DEFLATE"}, true, kNan},
   };
   GDALAllRegister();
   TempDir dir;
@@ -450,7 +455,7 @@ TEST(SampledDisplayRange, LandsNearThePercentilesOfTheValidSamples) {
         h ^= h >> 16;
         const double texture = ((h >> 8) % 6001) - 3000.0;
         double& v = pixels[static_cast<size_t>(y) * width + x];
-        v = x < width / 2 && y < height / 4 ? c.nodata
+        v = c.hole && x < width / 2 && y < height / 4 ? c.nodata
             : (h >> 4) % 300 == 0         ? 30000
                                           : std::round(9000 + 3000.0 * x / width + 3000.0 * y / height + texture);
       }
@@ -459,7 +464,7 @@ TEST(SampledDisplayRange, LandsNearThePercentilesOfTheValidSamples) {
     ASSERT_EQ(GDALRasterIO(GDALGetRasterBand(mem, 1), GF_Write, 0, 0, width, height, pixels.data(), width, height,
                            GDT_Float64, 0, 0),
               CE_None);
-    if (!std::isnan(c.nodata)) GDALSetRasterNoDataValue(GDALGetRasterBand(mem, 1), c.nodata);
+    if (c.hole && !std::isnan(c.nodata)) GDALSetRasterNoDataValue(GDALGetRasterBand(mem, 1), c.nodata);
     char** options = nullptr;
     for (const std::string& o : c.options) options = CSLAddString(options, o.c_str());
     GDALClose(GDALCreateCopy(GDALGetDriverByName("GTiff"), path.c_str(), mem, FALSE, options, nullptr, nullptr));
@@ -468,7 +473,7 @@ TEST(SampledDisplayRange, LandsNearThePercentilesOfTheValidSamples) {
 
     std::vector<double> valid;
     for (double v : ReadReference(path, 0, 0, width, height, {0})) {
-      if (std::isfinite(v) && v != c.nodata) valid.push_back(v);
+      if (std::isfinite(v) && !(c.hole && v == c.nodata)) valid.push_back(v);
     }
     std::sort(valid.begin(), valid.end());
     const double low = valid[static_cast<size_t>(std::floor(0.02 * (valid.size() - 1) + 0.5))];
