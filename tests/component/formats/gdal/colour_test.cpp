@@ -421,7 +421,7 @@ INSTANTIATE_TEST_SUITE_P(Files, ColourTest, ::testing::ValuesIn(kCases),
 // would start at), and one sample in 300 an outlier of 30000. The tolerance is 3% of the true span: a few
 // dozen blocks see the ramps at the steps between them.
 TEST(SampledDisplayRange, LandsNearThePercentilesOfTheValidSamples) {
-  constexpr int width = 1600, height = 1200;
+  constexpr int width = 1100, height = 1000;   // just over 1024 x 1024 pixels
   constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
   const struct {
     const char* name;
@@ -475,9 +475,12 @@ TEST(SampledDisplayRange, LandsNearThePercentilesOfTheValidSamples) {
     for (double v : ReadReference(path, 0, 0, width, height, {0})) {
       if (std::isfinite(v) && !(c.hole && v == c.nodata)) valid.push_back(v);
     }
-    std::sort(valid.begin(), valid.end());
-    const double low = valid[static_cast<size_t>(std::floor(0.02 * (valid.size() - 1) + 0.5))];
-    const double high = valid[static_cast<size_t>(std::floor(0.98 * (valid.size() - 1) + 0.5))];
+    const auto rank = [&](double p) {
+      const auto at = valid.begin() + static_cast<std::ptrdiff_t>(std::floor(p * (valid.size() - 1) + 0.5));
+      std::nth_element(valid.begin(), at, valid.end());
+      return *at;
+    };
+    const double low = rank(0.02), high = rank(0.98);
 
     HRESULT hr = E_FAIL;
     Ref<IImageSource> source(OpenImage(path.c_str(), &hr));
