@@ -1,7 +1,7 @@
 // The tiled decode path: pixels do not depend on the cache (on, off, or so small that it evicts
 // all the time), a released source leaves nothing in it, many threads over several sources
-// sharing one cache get what one thread gets alone, and a tile that fails is background in its
-// view and tried again by the next.
+// sharing one cache get what one thread gets alone, a tile that fails is background in its
+// view and tried again by the next, and an uncached read keeps nothing.
 #include "component_module.h"
 #include "scene/display_stretch.h"
 #include "formats/gdal/gdal_backend.h"
@@ -13,10 +13,12 @@
 #include "scene/tiled_backend.h"
 #include "scene/tiles/tile_cache.h"
 #include "scene/tiles/tile_grid.h"
+#include "core/read_damage.h"
 #include "core/reason.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -284,6 +286,48 @@ TEST(TiledBackend, AViewOfFailedTilesOnlyFailsAndAReadWithoutDamageFailsAtTheFir
   EXPECT_FALSE(backend->ReadWindow(read));
   EXPECT_EQ(ReasonNow(), "tile 1,0: the codec says no");
   EXPECT_TRUE(backend->ReadWindow(read));
+}
+
+// An uncached read (a sample of the image) decodes the area it covers from the source, keeps
+// nothing in the cache and finds nothing there; an area that does not decode is one damaged
+// part, background, and without a damage tally it fails the read with the source's reason.
+TEST(TiledBackend, AnUncachedReadDecodesItsAreaAndKeepsNothing) {
+  pool::WorkPool pool(2);
+  tiles::TileCache cache(1 << 20, 1);
+  auto owned = std::make_unique<FlakySource>();
+  FlakySource& source = *owned;
+  std::unique_ptr<RasterBackend> backend = component::NewTiledBackend(std::move(owned), cache, pool);
+  std::vector<uint8_t> out(12 * 4, 99);
+  component::WindowRead read;
+  read.x = read.xStart = 2;
+  read.y = read.yStart = 3;
+  read.width = read.outWidth = 12;
+  read.height = read.outHeight = 4;
+  read.xStep = read.yStep = 1;
+  const int32_t band = 0;
+  read.bands = &band;
+  read.bandCount = 1;
+  read.data = reinterpret_cast<std::byte*>(out.data());
+  read.bandSpacing = read.pixelSpacing = 1;
+  read.lineSpacing = 12;
+  read.uncached = true;
+  ASSERT_TRUE(backend->ReadWindow(read));
+  for (int x = 0; x < 12; ++x) EXPECT_EQ(out[static_cast<size_t>(x)], x + 2 < 8 ? 10 : 11) << x;
+  EXPECT_EQ(cache.Bytes(), 0u);
+  ASSERT_TRUE(backend->ReadWindow(read));
+  EXPECT_EQ(source.decodes[0].load(), 2);
+  EXPECT_EQ(source.decodes[1].load(), 2);
+
+  source.failures[1] = 2;
+  component::ReadDamage damage;
+  read.damage = &damage;
+  ASSERT_TRUE(backend->ReadWindow(read));
+  EXPECT_TRUE(damage.AllLost());
+  EXPECT_EQ(damage.FirstReason(), "tile 1,0: the codec says no");
+  EXPECT_EQ(std::count(out.begin(), out.end(), 0), 48);
+  read.damage = nullptr;
+  EXPECT_FALSE(backend->ReadWindow(read));
+  EXPECT_EQ(ReasonNow(), "tile 1,0: the codec says no");
 }
 
 }  // namespace
