@@ -41,6 +41,9 @@ struct RasterInfo {
   bool EightBit() const { return tileSampleBytes == 1; }
   // Each level's natural unit of reading (a tile, or a strip), where the format has one.
   std::vector<LevelSize> blocks;
+  // Rows decode only from the top down (PNG, baseline JPEG, GIF): reaching a row decodes every
+  // row above it, so a sample far down costs as much as one pass over the whole level.
+  bool rowsInOrder = false;
   // The band that holds alpha (0-based), or -1. Reads that leave it out are composited over
   // black with it (see WindowRead::shown).
   int32_t alphaBand = -1;

@@ -103,17 +103,20 @@ std::vector<PixelArea> SampleWindows(LevelSize size, LevelSize block, int32_t ba
 // whole reads all of it): read whole at up to 512 pixels a side when it has at most 1024 x 1024
 // pixels, through the cache, whose tiles then serve the first views of it; else through
 // SampleWindows, thinned and uncached, on the worker pool, a window not started within 90 ms
-// left out.
+// left out. Rows that decode only in order are read whole in one pass, uncached: blocks spread
+// down such a level would each cost a pass down to them, and a time budget would then keep only
+// the top of the picture.
 bool SampleLevel(RasterBackend& backend, std::vector<float>* valid) {
   const RasterInfo& info = backend.Info();
   const auto level = static_cast<int32_t>(info.levels.size()) - 1 - info.virtualLevels;
   const LevelSize size = info.levels.at(static_cast<size_t>(level));
   std::string lost;
-  if (int64_t{size.width} * size.height <= int64_t{1024} * 1024) {
+  const bool small = int64_t{size.width} * size.height <= int64_t{1024} * 1024;
+  if (small || info.rowsInOrder) {
     const double shrink = std::max(1.0, std::max(size.width, size.height) / 512.0);
     if (!ReadSample(backend, level, {0, 0, size.width, size.height},
                     std::max(1, static_cast<int32_t>(size.width / shrink)),
-                    std::max(1, static_cast<int32_t>(size.height / shrink)), false, valid, &lost)) {
+                    std::max(1, static_cast<int32_t>(size.height / shrink)), !small, valid, &lost)) {
       return false;
     }
     return lost.empty() || Fail("%s", lost.c_str());

@@ -23,7 +23,8 @@ class DisplayStretch {
   // 1024 x 1024 pixels; otherwise whole blocks of the file spread evenly over it (down and
   // across), as many as 8 Mi decoded samples allow but at least 16 and at most 128, read
   // uncached at once on the worker pool and thinned to 256 Ki samples in all, a block not started
-  // within 90 ms left out. So the cost is bounded by the file's block size, not its size. When
+  // within 90 ms left out. So the cost is bounded by the file's block size, not its size; but a
+  // level whose rows decode only in order (RasterInfo::rowsInOrder) is read whole, one pass. When
   // the percentiles meet, the lowest and highest valid samples are used; with no valid sample,
   // 0 to 255. Nothing when no part of the sample decodes; when some part does not, its zeros
   // are not told from real ones, and zeros are left out of the range.

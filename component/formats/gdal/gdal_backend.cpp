@@ -83,6 +83,8 @@ bool DescribeRaster(GDALDatasetH dataset, RasterInfo* info, std::vector<int>* ov
   info->tileSampleBytes = info->mapped || type == GDT_Byte ? 1 : type == GDT_UInt16 ? 2 : 0;
   info->alphaBand = colours->paletteBands == 4 ? 3 : colours->alphaBand;
   info->masked = colours->masked;
+  const std::string driver = GDALGetDriverShortName(GDALGetDatasetDriver(dataset));
+  info->rowsInOrder = driver == "PNG" || driver == "JPEG" || driver == "GIF";
   // Deeper samples are masked after resampling, which GDAL's reads do with the mask in hand.
   if (info->tileSampleBytes == 2 && (info->masked || info->alphaBand >= 0)) info->tileSampleBytes = 0;
   info->levels.push_back({GDALGetRasterXSize(dataset), GDALGetRasterYSize(dataset)});

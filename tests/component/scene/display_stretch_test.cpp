@@ -1,6 +1,7 @@
 // The display range of a level too large to read whole: measured from whole blocks of the file
 // spread over the smallest stored level, within a bound of decoded samples whatever the image's
-// size, and near the true percentiles of the valid samples.
+// size (or in one pass where rows decode only in order), and near the true percentiles of the
+// valid samples.
 #include "scene/display_stretch.h"
 
 #include <gtest/gtest.h>
@@ -45,7 +46,8 @@ float Value(int32_t x, int32_t y) {
 // the blocks it meets, which a file would decode.
 class RampBackend final : public component::RasterBackend {
  public:
-  RampBackend(LevelSize block, int32_t bands) {
+  RampBackend(LevelSize block, int32_t bands, bool rowsInOrder) {
+    info_.rowsInOrder = rowsInOrder;
     info_.bandCount = bands;
     info_.bitsPerSample = 16;
     info_.levels = {{kWidth, kHeight}, {kWidth / 2, kHeight / 2}, {kWidth / 4, kHeight / 4}};
@@ -61,6 +63,7 @@ class RampBackend final : public component::RasterBackend {
     const auto x0 = static_cast<int64_t>(read.x) / block_.width, x1 = static_cast<int64_t>(std::ceil(read.x + read.width) - 1) / block_.width;
     const auto y0 = static_cast<int64_t>(read.y) / block_.height, y1 = static_cast<int64_t>(std::ceil(read.y + read.height) - 1) / block_.height;
     decoded_ += (x1 - x0 + 1) * (y1 - y0 + 1) * block_.width * block_.height * info_.bandCount;
+    ++reads_;
     for (int32_t r = 0; r < read.outHeight; ++r) {
       const auto y = static_cast<int32_t>(std::floor(read.yStart + (r + 0.5) * read.yStep));
       for (int32_t c = 0; c < read.outWidth; ++c) {
@@ -75,20 +78,23 @@ class RampBackend final : public component::RasterBackend {
   }
 
   int64_t Decoded() const { return decoded_; }
+  int Reads() const { return reads_; }
   bool Misread() const { return misread_; }
 
  private:
   RasterInfo info_;
   LevelSize block_{};
   std::atomic<int64_t> decoded_{0};
+  std::atomic<int> reads_{0};
   std::atomic<bool> misread_{false};
 };
 
-TEST(DisplayStretch, ParallelSampleOfALargeLevelReadsBoundedBlocksNearItsPercentiles) {
+TEST(DisplayStretch, ParallelSampleOfALargeLevelIsBoundedAndNearItsPercentiles) {
   const struct {
     const char* name;
     LevelSize block;
     int32_t bands;
+    bool rowsInOrder = false;
   } cases[] = {
       {"strips of 1 row", {kWidth, 1}, 1},
       {"strips of 64 rows", {kWidth, 64}, 1},
@@ -96,15 +102,20 @@ TEST(DisplayStretch, ParallelSampleOfALargeLevelReadsBoundedBlocksNearItsPercent
       {"tiles of 512", {512, 512}, 1},
       {"tiles of 64", {64, 64}, 1},
       {"no block size (256 x 256 taken)", {0, 0}, 1},
+      // Blocks spread down would each cost a pass to them: the level is read whole, once.
+      {"rows that decode in order", {kWidth, 1}, 1, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    RampBackend backend(c.block, c.bands);
+    RampBackend backend(c.block, c.bands, c.rowsInOrder);
     const std::optional<component::DisplayStretch> stretch = component::DisplayStretch::Measure(backend);
     ASSERT_TRUE(stretch.has_value());
     EXPECT_FALSE(backend.Misread()) << "a read of a virtual level, through the cache or not as Float32";
     // What a file would decode: at most 8 Mi samples, or 16 blocks when they are larger.
-    if (c.block.width > 0) {
+    if (c.rowsInOrder) {
+      EXPECT_EQ(backend.Reads(), 1);
+      EXPECT_EQ(backend.Decoded(), int64_t{kWidth} * kHeight);
+    } else if (c.block.width > 0) {
       EXPECT_LE(backend.Decoded(),
                 std::max<int64_t>(int64_t{8} << 20, int64_t{16} * c.block.width * c.block.height * c.bands));
     }

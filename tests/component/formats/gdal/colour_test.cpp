@@ -425,19 +425,23 @@ TEST(SampledDisplayRange, LandsNearThePercentilesOfTheValidSamples) {
   constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
   const struct {
     const char* name;
+    const char* driver;
     GDALDataType type;
     std::vector<std::string> options;
     bool hole;       // the corner holds `nodata`
     double nodata;   // NaN: the corner holds NaN, and no nodata value is set
   } cases[] = {
       // Unmasked, through the tile cache's sources (GDAL's strips, libtiff's tiles), read uncached.
-      {"plain16.tif", GDT_UInt16, {"COMPRESS=DEFLATE"}, false, 0},
-      {"plain16_tiled.tif", GDT_UInt16, {"TILED=YES", "BLOCKXSIZE=256", "BLOCKYSIZE=256"}, false, 0},
+      {"plain16.tif", "GTiff", GDT_UInt16, {"COMPRESS=DEFLATE"}, false, 0},
+      {"plain16_tiled.tif", "GTiff", GDT_UInt16, {"TILED=YES", "BLOCKXSIZE=256", "BLOCKYSIZE=256"}, false, 0},
+      // Rows that decode only in order: read whole, in one pass.
+      {"plain16.png", "PNG", GDT_UInt16, {"ZLEVEL=1"}, false, 0},
       // Masked, read straight through GDAL.
-      {"striped16.tif", GDT_UInt16, {}, true, 0},
-      {"tiled16.tif", GDT_UInt16, {"TILED=YES", "BLOCKXSIZE=256", "BLOCKYSIZE=256", "COMPRESS=DEFLATE"}, true, 65535},
-      {"signed.tif", GDT_Int16, {"TILED=YES", "BLOCKXSIZE=128", "BLOCKYSIZE=128"}, true, -32768},
-      {"float_nan.tif", GDT_Float32, {"COMPRESS=DEFLATE"}, true, kNan},
+      {"striped16.tif", "GTiff", GDT_UInt16, {}, true, 0},
+      {"tiled16.tif", "GTiff", GDT_UInt16, {"TILED=YES", "BLOCKXSIZE=256", "BLOCKYSIZE=256", "COMPRESS=DEFLATE"}, true,
+       65535},
+      {"signed.tif", "GTiff", GDT_Int16, {"TILED=YES", "BLOCKXSIZE=128", "BLOCKYSIZE=128"}, true, -32768},
+      {"float_nan.tif", "GTiff", GDT_Float32, {"COMPRESS=DEFLATE"}, true, kNan},
   };
   GDALAllRegister();
   TempDir dir;
@@ -467,7 +471,7 @@ TEST(SampledDisplayRange, LandsNearThePercentilesOfTheValidSamples) {
     if (c.hole && !std::isnan(c.nodata)) GDALSetRasterNoDataValue(GDALGetRasterBand(mem, 1), c.nodata);
     char** options = nullptr;
     for (const std::string& o : c.options) options = CSLAddString(options, o.c_str());
-    GDALClose(GDALCreateCopy(GDALGetDriverByName("GTiff"), path.c_str(), mem, FALSE, options, nullptr, nullptr));
+    GDALClose(GDALCreateCopy(GDALGetDriverByName(c.driver), path.c_str(), mem, FALSE, options, nullptr, nullptr));
     CSLDestroy(options);
     GDALClose(mem);
 
