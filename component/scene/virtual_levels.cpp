@@ -11,7 +11,7 @@ namespace vemo::component {
 std::vector<LevelSize> VirtualLevelSizes(LevelSize smallest) {
   std::vector<LevelSize> sizes;
   for (LevelSize s = smallest; std::max(s.width, s.height) > 2 * kVirtualFloor;) {
-    s = {(s.width + 1) / 2, (s.height + 1) / 2};
+    s = {s.width / 2 + s.width % 2, s.height / 2 + s.height % 2};  // halved, rounded up, without overflow at INT32_MAX
     sizes.push_back(s);
   }
   return sizes;
