@@ -27,14 +27,14 @@ std::string PeakResident() {
          " MiB";
 }
 
-const std::set<std::string> kParts = {"overhead", "e2e", "scaling", "memory", "fitted"};
+const std::set<std::string> kParts = {"overhead", "e2e", "warm", "scaling", "memory", "fitted"};
 
 constexpr char kUsage[] =
     "usage: vemo_bench [--quick] [--data DIR] [--parts LIST] [--peers LIST]\n"
     "\n"
     "  --quick        a short run: a 4096-pixel image, 5 positions, fewer repeats\n"
     "  --data DIR     where the benchmark images are made once and kept (default: " VEMO_BENCH_DATA_DIR ")\n"
-    "  --parts LIST   comma-separated, of overhead, e2e, scaling, memory, fitted (default: all)\n"
+    "  --parts LIST   comma-separated, of overhead, e2e, warm, scaling, memory, fitted (default: all)\n"
     "  --peers LIST   comma-separated, of gdal, vips; 'none' runs the library alone (default: gdal,vips)\n"
     "\n"
     "The component reads VEMO_CACHE_MB (its tile cache bound) and VEMO_THREADS (its worker pool)\n"
@@ -170,10 +170,10 @@ int main(int argc, char** argv) {
     vemo_bench::RunFitted(config);
     watch.Lap("fitted");
   }
-  if (!parts.count("e2e") && !parts.count("scaling") && !parts.count("memory")) return 0;
+  if (!parts.count("e2e") && !parts.count("warm") && !parts.count("scaling") && !parts.count("memory")) return 0;
   const vemo_bench::BenchFiles files = vemo_bench::PrepareBenchFiles(config.dataFolder, config.imageSize);
   if (files.tiff.empty()) {
-    std::printf("end to end, scaling and memory: skipped, the benchmark images could not be made\n");
+    std::printf("end to end, warm, scaling and memory: skipped, the benchmark images could not be made\n");
     return 1;
   }
   watch.Lap("the images");
@@ -192,6 +192,10 @@ int main(int argc, char** argv) {
       status = 1;
     }
     watch.Lap("memory");
+  }
+  if (parts.count("warm")) {
+    vemo_bench::RunWarm(config, files);
+    watch.Lap("warm");
   }
   std::printf("%s\n", PeakResident().c_str());
   return status;

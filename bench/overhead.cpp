@@ -14,13 +14,6 @@
 
 namespace vemo_bench {
 
-namespace {
-
-// Makes the bytes behind `p` count as read, so that the compiler keeps the copy into them.
-void Escape(const void* p) { asm volatile("" : : "g"(p) : "memory"); }
-
-}  // namespace
-
 void RunOverhead(const Config& config) {
   std::printf("## 1. Library overhead: GetBitmap of a %d x %d view, component = memset\n\n", kViewWidth, kViewHeight);
   const MemsetComponent component(20000, 20000);
@@ -42,14 +35,14 @@ void RunOverhead(const Config& config) {
     const double freed = MsSince(start);
     start = Clock::now();
     std::memcpy(to.data(), from.data(), bytes);
-    Escape(to.data());
+    KeepWritten(to.data());
     const double copied = MsSince(start);
     start = Clock::now();
     {
       // A new buffer's pages are faulted in on first touch, as the bitmap's are.
       const std::unique_ptr<uint8_t[]> fresh = std::make_unique_for_overwrite<uint8_t[]>(bytes);
       std::memcpy(fresh.get(), from.data(), bytes);
-      Escape(fresh.get());
+      KeepWritten(fresh.get());
     }
     const double copiedFresh = MsSince(start);
     if (!deleted) {

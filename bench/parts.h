@@ -24,6 +24,9 @@ void RunOverhead(const Config& config);
 void RunEndToEnd(const Config& config, const BenchFiles& files);
 // The library alone on one file, its samples printed for the process that started this one.
 int RunEndToEndChild(const Config& config, const std::string& path);
+// Warm views at levels 0, -2, -4, -6 against a memcpy of their bytes; level -6 against the
+// file's overview (its pixels) and GDAL (its time).
+void RunWarm(const Config& config, const BenchFiles& files);
 // Views per second with 1, 2, 4 and all cores panning on one handle.
 void RunScaling(const Config& config, const BenchFiles& files);
 // The library's peak resident size against its tile cache bound; best in a process of its own.

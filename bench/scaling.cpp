@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <latch>
 #include <thread>
 #include <vector>
@@ -33,8 +34,10 @@ std::vector<View> PanPath(const Config& config, int lane) {
 }
 
 // Views per second of `threads` threads, thread t reading the path of lane firstLane + t
-// through peers[t], or NaN when a read failed.
-double Throughput(const Config& config, const std::vector<Peer*>& peers, int firstLane) {
+// through peers[t] (`passes` times over, the first pass untimed when `primed`), or NaN when a
+// read failed.
+double Throughput(const Config& config, const std::vector<Peer*>& peers, int firstLane, int passes = 1,
+                  bool primed = false) {
   const int threads = static_cast<int>(peers.size());
   std::latch ready(threads + 1);
   std::atomic<bool> failed{false};
@@ -43,17 +46,86 @@ double Throughput(const Config& config, const std::vector<Peer*>& peers, int fir
     pool.emplace_back([&, t] {
       const vemo_host::ComSession com;
       const std::vector<View> path = PanPath(config, firstLane + t);
+      if (primed) {
+        for (const View& view : path) failed = !peers[t]->Read(view) || failed;
+      }
       ready.arrive_and_wait();
-      for (const View& view : path) {
-        if (!peers[t]->Read(view)) failed = true;
+      for (int pass = 0; pass < passes; ++pass) {
+        for (const View& view : path) failed = !peers[t]->Read(view) || failed;
       }
     });
   }
-  ready.arrive_and_wait();
+  // The clock starts before the threads are let go, so that no work runs before it.
   const auto start = Clock::now();
+  ready.arrive_and_wait();
   for (std::thread& t : pool) t.join();
   const double ms = MsSince(start);
-  return failed ? NAN : threads * config.viewsPerThread / (ms / 1000.0);
+  return failed ? NAN : threads * passes * static_cast<double>(config.viewsPerThread) / (ms / 1000.0);
+}
+
+// The copy-bandwidth floor: copies per second of `threads` threads, each copying a buffer of a
+// bitmap's bytes into another of its own `copies` times.
+double CopiesPerSecond(int threads, int copies) {
+  const size_t bytes = static_cast<size_t>(OutStride()) * OutHeight();
+  std::latch ready(threads + 1);
+  std::vector<std::thread> pool;
+  for (int t = 0; t < threads; ++t) {
+    pool.emplace_back([&] {
+      std::vector<uint8_t> from(bytes, 0x80), to(bytes, 0);
+      ready.arrive_and_wait();
+      for (int i = 0; i < copies; ++i) {
+        std::memcpy(to.data(), from.data(), bytes);
+        KeepWritten(to.data());
+      }
+    });
+  }
+  // The clock starts before the threads are let go, so that no work runs before it.
+  const auto start = Clock::now();
+  ready.arrive_and_wait();
+  for (std::thread& t : pool) t.join();
+  return threads * copies / (MsSince(start) / 1000.0);
+}
+
+// Warm views go round a short path, so that every thread's tiles stay in the cache at once.
+constexpr int kWarmPathViews = 10;
+constexpr int kWarmPasses = 10;
+constexpr double kScalingGoal = 0.7;  // of N times one thread's rate
+constexpr double kFloorGoal = 0.9;    // of the rate the copy bandwidth allows
+
+}  // namespace
+
+namespace {
+
+// Cold (the rates above) and warm views per second on one handle against N times one thread's
+// rate and against the copy-bandwidth floor: what N threads each copying a bitmap's bytes over
+// and over get of N times one such thread. A view whose threads slow down only as much as plain
+// copies do is at the floor.
+void PrintEfficiency(const Config& config, Peer& vemo, const std::vector<int>& counts,
+                     const std::vector<double>& coldRates, int lane) {
+  Config warmConfig = config;
+  warmConfig.viewsPerThread = kWarmPathViews;
+  std::printf("Cold and warm views per second on one handle against the scaling goal (N threads >= %.1f x N x one "
+              "thread) and the copy-bandwidth floor (N threads each memcpy'ing %d-byte buffers; a view rate within "
+              "%.0f%% of one thread's rate times the copies' own scaling). Warm: each thread goes %d times round a "
+              "path of %d views it has read once.\n\n",
+              kScalingGoal, OutStride() * OutHeight(), (1 - kFloorGoal) * 100, kWarmPasses, kWarmPathViews);
+  Table table({"host threads", "cold views/s", "cold efficiency", "cold / floor", "warm views/s", "warm efficiency",
+               "warm / floor", "memcpy/s", "memcpy efficiency", "goal cold, warm"});
+  double warmOne = NAN, copyOne = NAN;
+  for (size_t i = 0; i < counts.size(); ++i) {
+    const int n = counts[i];
+    const double warm = Throughput(warmConfig, std::vector<Peer*>(n, &vemo), lane, kWarmPasses, true);
+    lane += n;
+    const double copies = CopiesPerSecond(n, config.quick ? 20 : 100);
+    if (n == 1) warmOne = warm, copyOne = copies;
+    const double cold = coldRates[i];
+    const double coldEff = cold / (n * coldRates[0]), warmEff = warm / (n * warmOne), copyEff = copies / (n * copyOne);
+    const auto met = [&](double eff) { return eff >= kScalingGoal || eff / copyEff >= kFloorGoal ? "met" : "not met"; };
+    table.AddRow({std::to_string(n), Fixed(cold, 1), Fixed(coldEff, 2), Fixed(coldEff / copyEff, 2), Fixed(warm, 1),
+                  Fixed(warmEff, 2), Fixed(warmEff / copyEff, 2), Fixed(copies, 0), Fixed(copyEff, 2),
+                  std::string(met(coldEff)) + ", " + met(warmEff)});
+  }
+  table.Print();
 }
 
 }  // namespace
@@ -68,17 +140,21 @@ void RunScaling(const Config& config, const BenchFiles& files) {
     std::printf("skipped: the library could not open %s\n\n", files.tiff.c_str());
     return;
   }
-  std::vector<int> counts = {1, 2, 4, cores};
+  std::vector<int> counts = {cores};
+  for (const int n : {1, 2, 4}) {
+    if (n != cores) counts.push_back(n);
+  }
   std::sort(counts.begin(), counts.end());
-  counts.erase(std::unique(counts.begin(), counts.end()), counts.end());
 
   std::vector<std::string> header = {"threads", "vemo views/s", "vemo speed-up"};
   if (config.gdal) header.insert(header.end(), {"GDAL views/s (dataset per thread)", "GDAL speed-up", "vemo / GDAL"});
   Table table(header);
   double vemoOne = NAN, gdalOne = NAN;
+  std::vector<double> coldRates;
   int lane = 0;  // every run pans fresh rows, so no run finds the previous one's tiles
   for (const int threads : counts) {
     const double vemoRate = Throughput(config, std::vector<Peer*>(threads, vemo.get()), lane);
+    coldRates.push_back(vemoRate);
     if (threads == 1) vemoOne = vemoRate;
     std::vector<std::string> row = {std::to_string(threads), Fixed(vemoRate, 1), Ratio(vemoRate, vemoOne)};
     if (config.gdal) {
@@ -96,6 +172,7 @@ void RunScaling(const Config& config, const BenchFiles& files) {
     table.AddRow(row);
   }
   table.Print();
+  PrintEfficiency(config, *vemo, counts, coldRates, lane);
 }
 
 }  // namespace vemo_bench

@@ -51,9 +51,9 @@ std::string Fixed(double value, int decimals) {
   return text;
 }
 
-std::string MedianAndP95(const Samples& samples) {
+std::string MedianAndP95(const Samples& samples, int decimals) {
   if (samples.empty()) return "-";
-  return Fixed(samples.Median(), 2) + " / " + Fixed(samples.P95(), 2);
+  return Fixed(samples.Median(), decimals) + " / " + Fixed(samples.P95(), decimals);
 }
 
 std::string Ratio(double a, double b) {

@@ -32,8 +32,11 @@ class Samples {
 std::string Ratio(double a, double b);
 // A number with a fixed count of decimals.
 std::string Fixed(double value, int decimals);
-// "median / p95" with two decimals, or "-" when there are no samples.
-std::string MedianAndP95(const Samples& samples);
+// "median / p95" with two decimals (or as many as given), or "-" when there are no samples.
+std::string MedianAndP95(const Samples& samples, int decimals = 2);
+
+// Makes the bytes behind `p` count as read, so that the compiler keeps a copy into them.
+inline void KeepWritten(const void* p) { asm volatile("" : : "g"(p) : "memory"); }
 
 // A "Vm...:" figure of /proc/self/status (VmRSS, VmHWM) in MiB, or NaN.
 double StatusMiB(const std::string& field);

@@ -5,19 +5,39 @@
 #include <algorithm>
 #include <cstring>
 
-void CopyDecodedRows(const DecodeRequest& request, const DibTarget& target) {
-  const auto* source = static_cast<const uint8_t*>(request.buffer);
-  if (source == nullptr || target.bits == nullptr || target.width <= 0 || target.height <= 0) return;
-  const int32_t bytesPerSample = BytesPerSample(request.sampleType);
+namespace {
+
+// The pixels of a `width` x `height` target that the buffer holds; none when its rows are not
+// 8-bit grey or blue-green-red, which cannot be shown as they are.
+struct Extent {
+  int64_t columns = 0;
+  int64_t rows = 0;
+};
+
+Extent CopiedExtent(const DecodeRequest& request, int32_t width, int32_t height) {
   const int32_t bands = request.outputBands;
-  // Only 8-bit grey or blue-green-red rows can be shown as they are.
-  if (bytesPerSample != 1 || (bands != 1 && bands < 3)) return;
+  if (request.buffer == nullptr || width <= 0 || height <= 0 || BytesPerSample(request.sampleType) != 1 ||
+      (bands != 1 && bands < 3)) {
+    return {};
+  }
   const int64_t bufferColumns = RoundToInt32(request.sceneRect.width);
   const int64_t bufferRows = RoundToInt32(request.sceneRect.height);
-  if (bufferColumns <= 0 || bufferRows <= 0 || bufferColumns * bands > request.rowStride) return;
+  if (bufferColumns <= 0 || bufferRows <= 0 || bufferColumns * bands > request.rowStride) return {};
+  return {std::min<int64_t>(width, bufferColumns), std::min<int64_t>(height, bufferRows)};
+}
 
-  const int64_t columns = std::min<int64_t>(target.width, bufferColumns);
-  const int64_t rows = std::min<int64_t>(target.height, bufferRows);
+}  // namespace
+
+bool CopyFillsDib(const DecodeRequest& request, int32_t width, int32_t height) {
+  const Extent extent = CopiedExtent(request, width, height);
+  return extent.columns > 0 && extent.columns == width && extent.rows == height;
+}
+
+void CopyDecodedRows(const DecodeRequest& request, const DibTarget& target) {
+  if (target.bits == nullptr) return;
+  const auto* source = static_cast<const uint8_t*>(request.buffer);
+  const int32_t bands = request.outputBands;
+  const auto [columns, rows] = CopiedExtent(request, target.width, target.height);
   const int64_t dibStride = int64_t{target.width} * 3;
   for (int64_t r = 0; r < rows; ++r) {
     const uint8_t* in = source + r * request.rowStride;

@@ -43,6 +43,17 @@ bool ComputeBitmapSize(int width, int height, double magnification, BitmapSize* 
   return true;
 }
 
+// The bitmap's section. Where the platform layer is this project's own, a section whose every
+// byte the copy is about to write skips the zeroing pass over a reused block.
+HBITMAP NewSection(const BITMAPINFO& info, void** bits, bool overwritten) {
+#ifndef _WIN32
+  if (overwritten) return PosixwinCreateDIBSectionForOverwrite(&info, DIB_RGB_COLORS, bits);
+#else
+  (void)overwritten;
+#endif
+  return CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, bits, nullptr, 0);
+}
+
 int32_t AlignUp(int32_t value, int32_t alignment) {
   if (alignment <= 0) return value;
   const int32_t r = value % alignment;
@@ -100,7 +111,7 @@ extern "C" VEMO_EXPORT HBITMAP WINAPI GetBitmap(ReaderHandle handle, int x, int 
   info.bmiHeader.biBitCount = 24;
   info.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HBITMAP bitmap = NewSection(info, &bits, CopyFillsDib(allocated, dibWidth, size.scaledHeight));
   if (bitmap != nullptr) {
     CopyDecodedRows(allocated, DibTarget{static_cast<uint8_t*>(bits), dibWidth, size.scaledHeight});
   }

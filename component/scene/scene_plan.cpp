@@ -20,6 +20,16 @@ AxisSpan PlanAxis(double origin, double magnification, int32_t outCount, int32_t
   return span;
 }
 
+int32_t HalvingsOf(LevelSize full, LevelSize size) {
+  const auto either = [](int64_t whole, int32_t k, int64_t side) {
+    return side == (whole >> k) || side == ((whole + (int64_t{1} << k) - 1) >> k);
+  };
+  for (int32_t k = 1; k < 31 && (full.width >> k) + (full.height >> k) > 0; ++k) {
+    if (either(full.width, k, size.width) && either(full.height, k, size.height)) return k;
+  }
+  return 0;
+}
+
 LevelScale ScaleOf(const RasterInfo& info, int32_t level) {
   if (info.dyadicLevels) {
     const double s = std::ldexp(1.0, -level);
@@ -27,6 +37,13 @@ LevelScale ScaleOf(const RasterInfo& info, int32_t level) {
   }
   const LevelSize full = info.levels.front();
   const LevelSize size = info.levels[static_cast<size_t>(level)];
+  // An overview of the image halved k times, whichever way its maker rounded, is that halving:
+  // its pixel j covers image pixels [j 2^k, (j + 1) 2^k), so a view at 2^-k shows it pixel for
+  // pixel rather than stretched by its rounded size.
+  if (const int32_t k = level > 0 ? HalvingsOf(full, size) : 0; k > 0) {
+    const double s = std::ldexp(1.0, -k);
+    return {s, s, 0};
+  }
   return {static_cast<double>(size.width) / full.width, static_cast<double>(size.height) / full.height};
 }
 

@@ -32,8 +32,11 @@ struct LevelScale {
 };
 LevelScale ScaleOf(const RasterInfo& info, int32_t level);
 
+// k when `size` is `full` halved k times (k >= 1), each side W / 2^k rounded down or up; else 0.
+int32_t HalvingsOf(LevelSize full, LevelSize size);
+
 // The smallest level that still has at least `magnification` of full resolution on both axes
-// (a level a thousandth short still counts, so overviews rounded down serve their power of two).
+// (a level a thousandth short still counts, for overviews of other factors than halvings).
 int32_t ChooseLevel(const RasterInfo& info, double magnification);
 
 // Area averaging when a level pixel shrinks, bilinear when it grows, nearest when it keeps its

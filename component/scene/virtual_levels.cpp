@@ -11,7 +11,8 @@ namespace vemo::component {
 std::vector<LevelSize> VirtualLevelSizes(LevelSize smallest) {
   std::vector<LevelSize> sizes;
   for (LevelSize s = smallest; std::max(s.width, s.height) > 2 * kVirtualFloor;) {
-    s = {(s.width + 1) / 2, (s.height + 1) / 2};
+    // Halving rounds up; done as w - w / 2 so that a side of INT32_MAX cannot overflow.
+    s = {s.width - s.width / 2, s.height - s.height / 2};
     sizes.push_back(s);
   }
   return sizes;
@@ -37,7 +38,7 @@ class BoxRow {
  public:
   BoxRow(int32_t sourceWidth, int32_t channels, int32_t shift)
       : sourceWidth_(sourceWidth), channels_(channels), shift_(shift),
-        sums_(static_cast<size_t>(((sourceWidth + (1 << shift) - 1) >> shift) * channels), 0) {}
+        sums_(static_cast<size_t>(((int64_t{sourceWidth} + (int64_t{1} << shift) - 1) >> shift) * channels), 0) {}
 
   template <typename T>
   void Add(const T* row) {

@@ -136,10 +136,7 @@ int GetBitmapObject(HANDLE object, int size, void* out) {
   return sizeof(DIBSECTION);
 }
 
-}  // namespace
-
-extern "C" HBITMAP WINAPI CreateDIBSection(HDC /*dc*/, const BITMAPINFO* info, UINT usage, void** bits,
-                                           HANDLE section, DWORD /*offset*/) {
+HBITMAP NewSection(const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, posixwin::Contents contents) {
   if (bits != nullptr) *bits = nullptr;
   Section layout;
   // Sections backed by a file mapping are not provided.
@@ -147,7 +144,7 @@ extern "C" HBITMAP WINAPI CreateDIBSection(HDC /*dc*/, const BITMAPINFO* info, U
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  layout.pixels = posixwin::AcquirePixels(layout.header.biSizeImage);
+  layout.pixels = posixwin::AcquirePixels(layout.header.biSizeImage, contents);
   HGDIOBJ handle = nullptr;
   if (layout.pixels.bytes != nullptr) {
     try {
@@ -162,6 +159,17 @@ extern "C" HBITMAP WINAPI CreateDIBSection(HDC /*dc*/, const BITMAPINFO* info, U
   }
   if (bits != nullptr) *bits = layout.pixels.bytes;
   return static_cast<HBITMAP>(handle);
+}
+
+}  // namespace
+
+extern "C" HBITMAP WINAPI CreateDIBSection(HDC /*dc*/, const BITMAPINFO* info, UINT usage, void** bits,
+                                           HANDLE section, DWORD /*offset*/) {
+  return NewSection(info, usage, bits, section, posixwin::Contents::Zeroed);
+}
+
+extern "C" HBITMAP WINAPI PosixwinCreateDIBSectionForOverwrite(const BITMAPINFO* info, UINT usage, void** bits) {
+  return NewSection(info, usage, bits, nullptr, posixwin::Contents::Unspecified);
 }
 
 extern "C" BOOL WINAPI DeleteObject(HGDIOBJ object) {

@@ -32,13 +32,14 @@ PixelBlock TakeKept(std::size_t size) {
 
 }  // namespace
 
-PixelBlock AcquirePixels(std::size_t size) {
+PixelBlock AcquirePixels(std::size_t size, Contents contents) {
   PixelBlock block = TakeKept(size);
   if (block.bytes != nullptr) {
-    std::memset(block.bytes, 0, size);
+    if (contents == Contents::Zeroed) std::memset(block.bytes, 0, size);
     return block;
   }
-  block.bytes = std::calloc(size == 0 ? 1 : size, 1);
+  const std::size_t bytes = size == 0 ? 1 : size;
+  block.bytes = contents == Contents::Zeroed ? std::calloc(bytes, 1) : std::malloc(bytes);
   block.capacity = block.bytes != nullptr ? size : 0;
   return block;
 }

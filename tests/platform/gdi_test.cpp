@@ -91,9 +91,35 @@ TEST(CreateDIBSection, RefusesWhatThePlatformRefuses) {
     void* bits = &dummy;
     EXPECT_EQ(CreateDIBSection(nullptr, AsInfo(c.info), c.usage, &bits, c.section, 0), nullptr);
     EXPECT_EQ(bits, nullptr);
+    if (c.section != nullptr) continue;
+    bits = &dummy;
+    EXPECT_EQ(PosixwinCreateDIBSectionForOverwrite(AsInfo(c.info), c.usage, &bits), nullptr);
+    EXPECT_EQ(bits, nullptr);
   }
   void* bits = nullptr;
   EXPECT_EQ(CreateDIBSection(nullptr, nullptr, DIB_RGB_COLORS, &bits, nullptr, 0), nullptr);
+  EXPECT_EQ(PosixwinCreateDIBSectionForOverwrite(nullptr, DIB_RGB_COLORS, &bits), nullptr);
+}
+
+// A section made for overwriting is an ordinary one, and its memory, once deleted, reaches the
+// next CreateDIBSection zeroed like any other.
+TEST(CreateDIBSection, AfterASectionMadeForOverwritingStillStartsZeroed) {
+  for (int round = 0; round < 4; ++round) {
+    void* bits = nullptr;
+    HBITMAP dirty = PosixwinCreateDIBSectionForOverwrite(AsInfo(MakeInfo(30, 20, 24)), DIB_RGB_COLORS, &bits);
+    ASSERT_NE(dirty, nullptr);
+    DIBSECTION record{};
+    ASSERT_EQ(GetObject(dirty, sizeof record, &record), static_cast<int>(sizeof record));
+    EXPECT_EQ(record.dsBm.bmBits, bits);
+    EXPECT_EQ(record.dsBm.bmWidthBytes, 92);
+    EXPECT_EQ(record.dsBmih.biSizeImage, 92u * 20);
+    std::memset(bits, 0xFF, 92 * 20);
+    ASSERT_TRUE(DeleteObject(dirty));
+    const Section clean(MakeInfo(30, 20, 24));
+    ASSERT_NE(clean.bits(), nullptr);
+    const auto* pixels = static_cast<const BYTE*>(clean.bits());
+    EXPECT_TRUE(std::all_of(pixels, pixels + 92 * 20, [](BYTE b) { return b == 0; }));
+  }
 }
 
 TEST(CreateDIBSection, RowsArePaddedToFourBytes) {

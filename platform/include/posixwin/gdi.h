@@ -73,6 +73,10 @@ extern "C" {
 // to 4 bytes. The pixels start zeroed.
 POSIXWIN_API HBITMAP WINAPI CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits,
                                              HANDLE section, DWORD offset);
+// Not of the Windows API: a section made and refused as CreateDIBSection makes and refuses one
+// without a file mapping, whose pixels are left as the memory held them (a reused block keeps an
+// earlier bitmap's pixels). For a caller that writes every byte before anyone reads one.
+POSIXWIN_API HBITMAP WINAPI PosixwinCreateDIBSectionForOverwrite(const BITMAPINFO* info, UINT usage, void** bits);
 // FALSE for null, unknown, forged or already deleted handles.
 POSIXWIN_API BOOL WINAPI DeleteObject(HGDIOBJ object);
 // Fills a BITMAP (size >= sizeof(BITMAP)) or DIBSECTION (size >= sizeof(DIBSECTION)) and returns

@@ -196,6 +196,27 @@ TEST_F(GetBitmapTest, SmallerBuffersAreReadOnlyAsFarAsTheyGo) {
   DeleteBitmapObject(bitmap);
 }
 
+TEST_F(GetBitmapTest, PixelsNoBufferCoversAreBlackWhereAnEarlierBitmapsMemoryIsReused) {
+  // A whole bitmap of the pattern, deleted, then bitmaps of the same size that the buffer covers
+  // only in part (a clipped region, one grey band of a smaller scene): what it does not cover is
+  // black, whatever memory the new section reuses.
+  for (int round = 0; round < 3; ++round) {
+    component.behaviour.description = MakeDescription(640, 480, CapSetRegion | CapMagAny | CapUnclipped);
+    HBITMAP whole = GetBitmap(handle, 0, 0, 64, 64, 0);
+    ASSERT_NE(whole, nullptr);
+    EXPECT_EQ(Inspect(whole).Row(63)[3], (63 * 7 + 3) & 0xFF);
+    DeleteBitmapObject(whole);
+    component.behaviour.description = MakeDescription(640, 480, CapSetRegion | CapMagAny);
+    HBITMAP clipped = GetBitmap(handle, 0, 0, 64, 64, 0);
+    ASSERT_NE(clipped, nullptr);
+    const Dib dib = Inspect(clipped);
+    for (int r = 0; r < 64; ++r) {
+      for (int b = r == 0 ? 3 : 0; b < 68 * 3; ++b) ASSERT_EQ(dib.Row(r)[b], 0) << "row " << r << " byte " << b;
+    }
+    DeleteBitmapObject(clipped);
+  }
+}
+
 TEST_F(GetBitmapTest, ARequestRewrittenByTheComponentDoesNotSteerTheCopy) {
   // A component that fills the buffer and then writes a larger scene and stride into the request:
   // the copy still reads only the buffer that was allocated (ASan would see an overrun).

@@ -20,16 +20,24 @@ extern "C" void* __wrap_malloc(size_t size) {
   return size != 0 && size == refusedMallocSize ? nullptr : __real_malloc(size);
 }
 
+namespace {
+// As the platform fails for want of memory.
+HBITMAP RefuseSection(void** bits) {
+  if (bits != nullptr) *bits = nullptr;
+  SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  return nullptr;
+}
+}  // namespace
+
+// Both ways the library makes a section.
 extern "C" HBITMAP __real_CreateDIBSection(HDC, const BITMAPINFO*, UINT, void**, HANDLE, DWORD);
 extern "C" HBITMAP __wrap_CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
                                            DWORD offset) {
-  if (refuseDibSections) {
-    // As the platform fails for want of memory.
-    if (bits != nullptr) *bits = nullptr;
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return nullptr;
-  }
-  return __real_CreateDIBSection(dc, info, usage, bits, section, offset);
+  return refuseDibSections ? RefuseSection(bits) : __real_CreateDIBSection(dc, info, usage, bits, section, offset);
+}
+extern "C" HBITMAP __real_PosixwinCreateDIBSectionForOverwrite(const BITMAPINFO*, UINT, void**);
+extern "C" HBITMAP __wrap_PosixwinCreateDIBSectionForOverwrite(const BITMAPINFO* info, UINT usage, void** bits) {
+  return refuseDibSections ? RefuseSection(bits) : __real_PosixwinCreateDIBSectionForOverwrite(info, usage, bits);
 }
 
 namespace {
