@@ -209,14 +209,42 @@ class FlakySource final : public component::TileSource {
   tiles::TileGrid grid_;
 };
 
+// A FlakySource behind the tiled backend, with a cache and a pool of its own.
+struct FlakyView {
+  FlakyView() {
+    auto owned = std::make_unique<FlakySource>();
+    source = owned.get();
+    backend = component::NewTiledBackend(std::move(owned), cache, pool);
+  }
+  pool::WorkPool pool{2};
+  tiles::TileCache cache{1 << 20, 1};
+  FlakySource* source = nullptr;
+  std::unique_ptr<RasterBackend> backend;   // released before the cache it keeps tiles in
+};
+
 std::string ReasonNow() { return component::LastReason(); }
 
+// A read of band 0's bytes at level 0, pixels [x, x + width) x [y, y + height) one to one, into `out`.
+component::WindowRead GreyRead(int32_t x, int32_t y, int32_t width, int32_t height, std::vector<uint8_t>* out) {
+  static const int32_t kBand = 0;
+  component::WindowRead read;
+  read.x = read.xStart = x;
+  read.y = read.yStart = y;
+  read.width = read.outWidth = width;
+  read.height = read.outHeight = height;
+  read.xStep = read.yStep = 1;
+  read.bands = &kBand;
+  read.bandCount = 1;
+  read.data = reinterpret_cast<std::byte*>(out->data());
+  read.bandSpacing = read.pixelSpacing = 1;
+  read.lineSpacing = width;
+  return read;
+}
+
 TEST(TiledBackend, AFailedTileIsBackgroundAndTriedAgainByTheNextView) {
-  pool::WorkPool pool(2);
-  tiles::TileCache cache(1 << 20, 1);
-  auto owned = std::make_unique<FlakySource>();
-  FlakySource& source = *owned;
-  std::unique_ptr<RasterBackend> backend = component::NewTiledBackend(std::move(owned), cache, pool);
+  FlakyView view;
+  FlakySource& source = *view.source;
+  RasterBackend* backend = view.backend.get();
   const component::DisplayStretch stretch;
   source.failures[1] = 1;   // tile 1,0: fails once, as a passing read error would
   TestRequest first(0, 0, 16, 16, 1.0, {0});
@@ -235,14 +263,14 @@ TEST(TiledBackend, AFailedTileIsBackgroundAndTriedAgainByTheNextView) {
   EXPECT_EQ(second.At(12, 4, 0), 11);
   EXPECT_EQ(source.decodes[1].load(), 2);
   EXPECT_EQ(source.decodes[0].load(), 1);
-  EXPECT_EQ(cache.Bytes(), 4u * 64u);
+  EXPECT_EQ(view.cache.Bytes(), 4u * 64u);
 
   // A tile decoded in part (of a fresh source: the first's are all kept now) is shown as it came,
   // and decoded again by the next view.
   auto freshOwned = std::make_unique<FlakySource>();
   FlakySource& fresh = *freshOwned;
   fresh.partials[3] = 1;
-  std::unique_ptr<RasterBackend> other = component::NewTiledBackend(std::move(freshOwned), cache, pool);
+  std::unique_ptr<RasterBackend> other = component::NewTiledBackend(std::move(freshOwned), view.cache, view.pool);
   TestRequest part(8, 8, 8, 8, 1.0, {0});
   ASSERT_EQ(component::DecodeScene(*other, stretch, part.q), S_OK);
   EXPECT_EQ(ReasonNow(),
@@ -257,11 +285,9 @@ TEST(TiledBackend, AFailedTileIsBackgroundAndTriedAgainByTheNextView) {
 }
 
 TEST(TiledBackend, AViewOfFailedTilesOnlyFailsAndAReadWithoutDamageFailsAtTheFirst) {
-  pool::WorkPool pool(2);
-  tiles::TileCache cache(1 << 20, 1);
-  auto owned = std::make_unique<FlakySource>();
-  FlakySource& source = *owned;
-  std::unique_ptr<RasterBackend> backend = component::NewTiledBackend(std::move(owned), cache, pool);
+  FlakyView view;
+  FlakySource& source = *view.source;
+  RasterBackend* backend = view.backend.get();
   for (std::atomic<int>& f : source.failures) f = 100;
   TestRequest all(-4, -4, 24, 24, 1.0, {0});
   EXPECT_EQ(component::DecodeScene(*backend, component::DisplayStretch(), all.q), E_FAIL);
@@ -269,16 +295,7 @@ TEST(TiledBackend, AViewOfFailedTilesOnlyFailsAndAReadWithoutDamageFailsAtTheFir
   EXPECT_TRUE(all.GuardsIntact());
   // Read directly without a damage tally, as a caller that needs all or nothing does.
   std::vector<uint8_t> out(16 * 16);
-  component::WindowRead read;
-  read.width = read.height = 16;
-  read.xStep = read.yStep = 1;
-  read.outWidth = read.outHeight = 16;
-  const int32_t band = 0;
-  read.bands = &band;
-  read.bandCount = 1;
-  read.data = reinterpret_cast<std::byte*>(out.data());
-  read.bandSpacing = read.pixelSpacing = 1;
-  read.lineSpacing = 16;
+  component::WindowRead read = GreyRead(0, 0, 16, 16, &out);
   source.failures[0] = 0;
   source.failures[2] = 0;
   source.failures[3] = 0;
@@ -292,28 +309,15 @@ TEST(TiledBackend, AViewOfFailedTilesOnlyFailsAndAReadWithoutDamageFailsAtTheFir
 // nothing in the cache and finds nothing there; an area that does not decode is one damaged
 // part, background, and without a damage tally it fails the read with the source's reason.
 TEST(TiledBackend, AnUncachedReadDecodesItsAreaAndKeepsNothing) {
-  pool::WorkPool pool(2);
-  tiles::TileCache cache(1 << 20, 1);
-  auto owned = std::make_unique<FlakySource>();
-  FlakySource& source = *owned;
-  std::unique_ptr<RasterBackend> backend = component::NewTiledBackend(std::move(owned), cache, pool);
+  FlakyView view;
+  FlakySource& source = *view.source;
+  RasterBackend* backend = view.backend.get();
   std::vector<uint8_t> out(12 * 4, 99);
-  component::WindowRead read;
-  read.x = read.xStart = 2;
-  read.y = read.yStart = 3;
-  read.width = read.outWidth = 12;
-  read.height = read.outHeight = 4;
-  read.xStep = read.yStep = 1;
-  const int32_t band = 0;
-  read.bands = &band;
-  read.bandCount = 1;
-  read.data = reinterpret_cast<std::byte*>(out.data());
-  read.bandSpacing = read.pixelSpacing = 1;
-  read.lineSpacing = 12;
+  component::WindowRead read = GreyRead(2, 3, 12, 4, &out);
   read.uncached = true;
   ASSERT_TRUE(backend->ReadWindow(read));
   for (int x = 0; x < 12; ++x) EXPECT_EQ(out[static_cast<size_t>(x)], x + 2 < 8 ? 10 : 11) << x;
-  EXPECT_EQ(cache.Bytes(), 0u);
+  EXPECT_EQ(view.cache.Bytes(), 0u);
   ASSERT_TRUE(backend->ReadWindow(read));
   EXPECT_EQ(source.decodes[0].load(), 2);
   EXPECT_EQ(source.decodes[1].load(), 2);
