@@ -29,7 +29,11 @@ extern "C" void RemovePendingAndDie(int signal) {
 
 void SetPending(const std::vector<std::string>& paths) {
   static const bool installed = [] {
+#ifdef SIGHUP
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, RemovePendingAndDie);
+#else
+    for (const int signal : {SIGINT, SIGTERM}) std::signal(signal, RemovePendingAndDie);
+#endif
     return true;
   }();
   (void)installed;
