@@ -194,7 +194,7 @@ int RunRender(int argc, char** argv, int first) {
     WritePng(out.View(), stdout, "stdout");
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) throw RunError("cannot write stdout");
   } else {
-    OutputFile file(o.output);
+    OutputFile file(PathFromUtf8(o.output));
     WriteImage(out.View(), format, quality, file.temp());
     file.Commit();
   }
