@@ -9,7 +9,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -86,8 +88,49 @@ void FileChecks() {
   CHECK(Load(reader, Wide("caf\xc3\xa9.tif")));
   CHECK_EQ(GetWidth(reader), 700);
   CHECK(!ascii.empty() && View(reader, 100, 50, 400, 300, -1) == ascii);
+  // An absolute path with its drive letter (C:\...), and one with forward slashes.
+  wchar_t full[MAX_PATH];
+  CHECK(GetFullPathNameW(L"jpeg_pyramid.tif", MAX_PATH, full, nullptr) > 0);
+  CHECK(full[1] == L':');
+  CHECK(Load(reader, full));
+  CHECK(View(reader, 100, 50, 400, 300, -1) == ascii);
+  for (wchar_t* c = full; *c != L'\0'; ++c) {
+    if (*c == L'\\') *c = L'/';
+  }
+  CHECK(Load(reader, full));
+  CHECK_EQ(GetWidth(reader), 700);
   // One it cannot hold gives 0 (the file exists: test_windows.sh made it).
   CHECK_EQ(LoadFile(reader, Wide("\xe6\x97\xa5\xe6\x9c\xac.tif").c_str()), 0);
+  VemoReaderDestroy(reader);
+}
+
+// Several threads drawing views of one handle at once (the worker pool and the shared tile cache
+// under contention) get what one thread alone gets.
+void ThreadChecks() {
+  ReaderHandle reader = VemoReaderCreate();
+  CHECK(Load(reader, Wide("tiled.jp2")));
+  struct ViewSpec {
+    int x, y, w, h, level;
+  };
+  const ViewSpec specs[] = {{0, 0, 700, 500, -2}, {100, 100, 300, 200, 0}, {50, 60, 200, 100, 2}, {0, 0, 700, 500, -4}};
+  std::vector<std::vector<unsigned char>> alone;
+  for (const ViewSpec& v : specs) alone.push_back(View(reader, v.x, v.y, v.w, v.h, v.level));
+  std::atomic<int> mismatches{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+      for (int round = 0; round < 8; ++round) {
+        const size_t i = static_cast<size_t>(t + round) % 4;
+        const ViewSpec& v = specs[i];
+        if (View(reader, v.x, v.y, v.w, v.h, v.level) != alone[i]) ++mismatches;
+      }
+      CoUninitialize();
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  CHECK_EQ(mismatches.load(), 0);
+  for (const std::vector<unsigned char>& bytes : alone) CHECK(!bytes.empty());
   VemoReaderDestroy(reader);
 }
 
@@ -100,6 +143,7 @@ int main() {
   }
   RegistrationChecks();
   FileChecks();
+  ThreadChecks();
   CoUninitialize();
   std::printf("real: %d passed, %d failed\n", host_test::g_passed, host_test::g_failed);
   return host_test::g_failed == 0 ? 0 : 1;
