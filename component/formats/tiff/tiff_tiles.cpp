@@ -96,10 +96,9 @@ struct TiffLevel {
   uint64_t directory = 0;
   int32_t tileWidth = 0;
   int32_t tileHeight = 0;
-  // In strips: a tile of the cache is the level's whole width by stripsPerTile strips.
+  // In strips: a tile of the cache is the level's whole width by a whole number of strips.
   bool striped = false;
   int32_t rowsPerStrip = 0;
-  int32_t stripsPerTile = 0;
   bool ycbcrJpeg = false;  // decoded to RGB by libjpeg, as GDAL reads it
   tmsize_t tileBytes = 0;
 };
@@ -143,7 +142,6 @@ bool DescribeLevel(TIFF* tiff, const RasterInfo& info, size_t index, bool strips
     const uint64_t byRows = (kStripTileRows + rows - 1) / rows;
     const uint64_t strips = std::min<uint64_t>(std::max<uint64_t>(1, std::min(byRows, byBytes)), (height + rows - 1) / rows);
     level->rowsPerStrip = static_cast<int32_t>(rows);
-    level->stripsPerTile = static_cast<int32_t>(strips);
     tileWidth = width;
     tileHeight = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{rows} * strips, height));
   } else {
