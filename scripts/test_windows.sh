@@ -200,6 +200,17 @@ corrupt_status=0
 timeout 60 wine vemo.exe info corrupt.tif >/dev/null 2>"$build/corrupt.err" || corrupt_status=$?
 real "vemo.exe info corrupt.tif exits 1" test "$corrupt_status" -eq 1
 real "vemo.exe info corrupt.tif gives libtiff's reason" grep -q "cannot open corrupt.tif: .*libtiff" "$build/corrupt.err"
+# The example of docs/windows.md (the distribution's README), built as printed there against the
+# header and the import library, opening C:\scans\sheet.tif: 700 x 500 at level -3.
+example=$build/windows-example
+mkdir -p "$example" "$WINEPREFIX/drive_c/scans"
+python3 -c 'import sys; print(open(sys.argv[1]).read().split("```cpp\n")[1].split("```")[0], end="")' \
+  "$root/docs/windows.md" >"$example/host.cpp"
+real "docs/windows.md's example builds" quiet i686-w64-mingw32-g++-posix "$example/host.cpp" -I"$root/VemoWrapper/include" \
+  -L"$build/lib" -lVemoWrapper -lole32 -lgdi32 -static-libgcc -static-libstdc++ -o "$run_dir/example.exe"
+cp "$files/striped.tif" "$WINEPREFIX/drive_c/scans/sheet.tif"
+example_output=$(timeout 60 wine example.exe 2>/dev/null | tr -d '\r') || true
+real "docs/windows.md's example prints 88 x 62 (got '$example_output')" test "$example_output" = "88 x 62"
 real "regsvr32 /u vemo_component.dll" timeout 60 wine regsvr32 /u /s vemo_component.dll
 real "the class is unregistered" bash -c '! wine reg query "HKCR\CLSID\{C08EC2C9-2633-4B5D-9B24-60157F275832}" >/dev/null 2>&1'
 phase "real component"
