@@ -33,9 +33,9 @@ version_of() {
   echo "$v"
 }
 
-# --- Tools: the cross compilers (the win32 thread model; the C codecs need no C++ threads),
+# --- Tools: the cross compilers the rest of the Windows build uses (the posix thread model),
 # nasm for libjpeg-turbo's SIMD code, dpkg-dev for apt-get source, zlib for mingw.
-packages=(cmake make dpkg-dev nasm gcc-mingw-w64-$arch-win32 g++-mingw-w64-$arch-win32 binutils-mingw-w64-${arch/_/-} libz-mingw-w64-dev)
+packages=(cmake make dpkg-dev nasm gcc-mingw-w64-${arch/_/-}-posix g++-mingw-w64-${arch/_/-}-posix binutils-mingw-w64-${arch/_/-} libz-mingw-w64-dev)
 installed=$(dpkg-query -W -f='${Status}\n' "${packages[@]}" 2>/dev/null | grep -c "install ok installed" || true)
 if [ "$installed" -ne ${#packages[@]} ]; then
   $SUDO apt-get update -q
@@ -104,8 +104,8 @@ mkdir -p "$work"
 cat >"$toolchain" <<EOF
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR $arch)
-set(CMAKE_C_COMPILER $triple-gcc-win32)
-set(CMAKE_CXX_COMPILER $triple-g++-win32)
+set(CMAKE_C_COMPILER $triple-gcc-posix)
+set(CMAKE_CXX_COMPILER $triple-g++-posix)
 set(CMAKE_RC_COMPILER $triple-windres)
 set(CMAKE_ASM_NASM_COMPILER nasm)
 set(CMAKE_C_FLAGS_INIT "$([ "$arch" = i686 ] && echo "-msse2 -mfpmath=sse")")
