@@ -51,7 +51,10 @@ if [ -x scripts/check_layout32.sh ]; then step "32-bit record layout" scripts/ch
 step "viewer under Xvfb" scripts/test_viewer_x11.sh
 step "README host example (build tree and install prefix)" scripts/test_readme_host.sh
 step "Python package (pytest)" scripts/test_python.sh
-if [ -x scripts/test_windows.sh ]; then step "Windows DLL under Wine" scripts/test_windows.sh; fi
+# The Linux build's vemo renders the references that the Windows build's renderings must equal.
+if [ -x scripts/test_windows.sh ]; then
+  step "Windows DLL and component under Wine" scripts/test_windows.sh "$root/build-win32" "$out/release"
+fi
 
 echo
 echo "steps: $passed passed, $failed failed"

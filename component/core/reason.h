@@ -5,6 +5,14 @@
 
 #include <cstddef>
 
+// printf's formats as C99 has them (%zu) on every target: mingw's C99 printf is the component's
+// there (__USE_MINGW_ANSI_STDIO, set by its build), and the checks follow it.
+#ifdef _WIN32
+#define VEMO_PRINTF_FORMAT [[gnu::format(gnu_printf, 1, 2)]]
+#else
+#define VEMO_PRINTF_FORMAT [[gnu::format(printf, 1, 2)]]
+#endif
+
 namespace vemo::component {
 
 // The longest reason kept, in bytes with its terminator; longer ones are cut.
@@ -12,10 +20,10 @@ inline constexpr std::size_t kReasonBytes = 512;
 
 // Formats the reason (printf style) as this thread's last failure and returns false,
 // so a failing path can end with `return Fail("...")`.
-[[gnu::format(printf, 1, 2)]] bool Fail(const char* format, ...);
+VEMO_PRINTF_FORMAT bool Fail(const char* format, ...);
 
 // Prefixes this thread's last failure with "context: " (printf style), keeping what follows.
-[[gnu::format(printf, 1, 2)]] void AddContext(const char* format, ...);
+VEMO_PRINTF_FORMAT void AddContext(const char* format, ...);
 
 // Forgets this thread's last failure.
 void ClearReason();
@@ -24,6 +32,6 @@ void ClearReason();
 const char* LastReason();
 
 // Sends one decision to stderr when tracing is on; the text is not kept.
-[[gnu::format(printf, 1, 2)]] void Trace(const char* format, ...);
+VEMO_PRINTF_FORMAT void Trace(const char* format, ...);
 
 }  // namespace vemo::component

@@ -1,7 +1,9 @@
 // The table of formats, in the order they are tried. An entry that declines leaves the file to
 // the ones after it.
 #include "core/format.h"
+#ifdef VEMO_WITH_GDAL
 #include "formats/gdal/gdal_format.h"
+#endif
 #include "formats/jp2/jp2_format.h"
 #include "formats/tiff/tiff_format.h"
 
@@ -14,8 +16,11 @@ std::span<const FormatEntry> Formats() {
       kJp2Format,
       // Before GDAL, which reads the same files more slowly; it hands GDAL's checked backend on.
       kTiffFormat,
-      // Last: every local raster format GDAL reads.
+#ifdef VEMO_WITH_GDAL
+      // Last: every local raster format GDAL reads. Windows builds have no GDAL: there the two
+      // direct backends are the table, and the tiff entry describes files itself.
       kGdalFormat,
+#endif
   };
   return kTable;
 }

@@ -32,7 +32,7 @@ std::string ComponentFormats() {
 
 std::optional<std::string> ComponentSubimages(const std::string& path) {
   return AskCatalog(
-      [&](IImageCatalog* c, char* text, int32_t size) { return c->GetSubimages(path.c_str(), text, size); });
+      [&](IImageCatalog* c, char* text, int32_t size) { return c->GetSubimages(ComponentPath(path).c_str(), text, size); });
 }
 
 }  // namespace vemo_host

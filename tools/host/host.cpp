@@ -51,6 +51,23 @@ BitmapSize BitmapSizeAt(int width, int height, int level) {
   return size;
 }
 
+std::string ComponentPath(const std::string& utf8) {
+#ifdef _WIN32
+  std::u16string wide;
+  if (!ToUtf16(utf8, &wide)) return "";
+  const auto* text = reinterpret_cast<const wchar_t*>(wide.c_str());
+  BOOL lossy = FALSE;
+  const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text, -1, nullptr, 0, nullptr, &lossy);
+  if (n <= 0 || lossy) return "";
+  std::string ansi(static_cast<size_t>(n), '\0');
+  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text, -1, ansi.data(), n, nullptr, &lossy);
+  ansi.resize(static_cast<size_t>(n) - 1);
+  return lossy ? "" : ansi;
+#else
+  return utf8;
+#endif
+}
+
 Reader::Reader() : handle_(VemoReaderCreate()) {}
 
 Reader::~Reader() { VemoReaderDestroy(handle_); }

@@ -80,6 +80,11 @@ class Bitmap {
 // Whether the decoding component's opener can be created here; the failure code otherwise.
 HRESULT ProbeComponent();
 
+// A UTF-8 path as the component's own calls (IImageOpener::Open, IImageCatalog) take it: the
+// ANSI code page's bytes, as LoadFile hands it on. The same bytes on Linux, whose code page is
+// UTF-8; on Windows the path converted, or "" when that code page cannot hold it exactly.
+std::string ComponentPath(const std::string& utf8);
+
 // Interface `iid` of a new opener of the decoding component, holding one reference, or null.
 void* QueryComponent(const IID& iid);
 

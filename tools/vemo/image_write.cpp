@@ -4,6 +4,7 @@
 
 #include "args.h"
 #include "image_encoders.h"
+#include "output_file.h"
 
 
 #include <algorithm>
@@ -24,14 +25,18 @@ struct FileCloser {
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
 File OpenForWriting(const std::filesystem::path& path) {
+#ifdef _WIN32
+  File file(_wfopen(path.c_str(), L"wb"));  // the narrow name would be read in the ANSI code page
+#else
   File file(std::fopen(path.string().c_str(), "wb"));
-  if (!file) throw RunError("cannot create " + path.string() + ": " + std::strerror(errno));
+#endif
+  if (!file) throw RunError("cannot create " + PathText(path) + ": " + std::strerror(errno));
   return file;
 }
 
 void Close(File file, const std::filesystem::path& path) {
   const bool failed = std::ferror(file.get()) != 0;
-  if (std::fclose(file.release()) != 0 || failed) throw RunError("cannot write " + path.string());
+  if (std::fclose(file.release()) != 0 || failed) throw RunError("cannot write " + PathText(path));
 }
 
 void PutLe(std::vector<uint8_t>& out, uint32_t value, int bytes) {

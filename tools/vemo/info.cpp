@@ -45,7 +45,7 @@ ImageDescription Describe(const std::string& path) {
     vemo_host::ThrowOpenFailure(path);
   }
   IImageSource* source = nullptr;
-  const HRESULT opened = opener->Open(path.c_str(), 0, &source);
+  const HRESULT opened = opener->Open(vemo_host::ComponentPath(path).c_str(), 0, &source);
   opener->Release();
   if (FAILED(opened) || source == nullptr) {
     if (source != nullptr) source->Release();

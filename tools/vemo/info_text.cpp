@@ -30,14 +30,22 @@ std::string Pair(double a, double b) {
 
 }  // namespace
 
+#ifdef _WIN32
+constexpr char kNoFacts[] = "none: this Windows build has no GDAL";
+constexpr char kNoDriver[] = "no GDAL in this build";
+#else
+constexpr char kNoFacts[] = "none: GDAL cannot open the file";
+constexpr char kNoDriver[] = "not a file GDAL opens";
+#endif
+
 void PrintDriverLine(const std::optional<FileFacts>& facts, const std::string& backend) {
-  const std::string gdal = facts ? facts->driver + "/" + facts->driverLongName : "not a file GDAL opens";
+  const std::string gdal = facts ? facts->driver + "/" + facts->driverLongName : kNoDriver;
   Line("driver:", gdal + "; component backend: " + (backend.empty() ? "none" : backend));
 }
 
 void PrintFileFacts(const std::optional<FileFacts>& facts) {
   if (!facts) {
-    Line("file facts:", "none: GDAL cannot open the file");
+    Line("file facts:", kNoFacts);
     return;
   }
   const FileFacts& f = *facts;

@@ -29,7 +29,11 @@ extern "C" void RemovePendingAndDie(int signal) {
 
 void SetPending(const std::vector<std::string>& paths) {
   static const bool installed = [] {
+#ifdef SIGHUP
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, RemovePendingAndDie);
+#else
+    for (const int signal : {SIGINT, SIGTERM}) std::signal(signal, RemovePendingAndDie);
+#endif
     return true;
   }();
   (void)installed;
@@ -54,17 +58,26 @@ std::string RandomTag() {
 
 }  // namespace
 
+std::filesystem::path PathFromUtf8(const std::string& utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string PathText(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
 OutputFile::OutputFile(const std::filesystem::path& target) : target_(target) {
   const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
   std::error_code error;
   if (!std::filesystem::is_directory(folder, error)) {
-    throw RunError("cannot write " + target.string() + ": no folder " + folder.string());
+    throw RunError("cannot write " + PathText(target) + ": no folder " + PathText(folder));
   }
-  if (std::filesystem::is_directory(target, error)) throw RunError("cannot write " + target.string() + ": it is a folder");
+  if (std::filesystem::is_directory(target, error)) throw RunError("cannot write " + PathText(target) + ": it is a folder");
   // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "." + std::string.
   std::string name(1, '.');
-  name.append(target.stem().string()).append(".part-").append(RandomTag()).append(target.extension().string());
-  temp_ = target.parent_path() / name;
+  name.append(PathText(target.stem())).append(".part-").append(RandomTag()).append(PathText(target.extension()));
+  temp_ = target.parent_path() / PathFromUtf8(name);
   pending_ = {temp_.string()};
   SetPending(pending_);
 }
@@ -84,7 +97,7 @@ OutputFile::~OutputFile() {
 void OutputFile::Commit() {
   std::error_code error;
   std::filesystem::rename(temp_, target_, error);
-  if (error) throw RunError("cannot write " + target_.string() + ": " + error.message());
+  if (error) throw RunError("cannot write " + PathText(target_) + ": " + error.message());
   committed_ = true;
   SetPending({});
 }

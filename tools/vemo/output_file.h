@@ -9,6 +9,11 @@
 
 namespace vemo_cli {
 
+// The tool's strings are UTF-8; a path made from one, and its text back as UTF-8 (on Windows a
+// path from a narrow string would be read in the ANSI code page).
+std::filesystem::path PathFromUtf8(const std::string& utf8);
+std::string PathText(const std::filesystem::path& path);
+
 class OutputFile {
  public:
   explicit OutputFile(const std::filesystem::path& target);

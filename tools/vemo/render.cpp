@@ -150,6 +150,11 @@ int RunRender(int argc, char** argv, int first) {
   const auto started = std::chrono::steady_clock::now();
   const bool toStdout = o.output == "-";
   const ImageFormat format = toStdout ? ImageFormat::Png : FormatOf(o.output);
+#ifdef _WIN32
+  if (format == ImageFormat::Jpeg || format == ImageFormat::Tiff) {
+    throw UsageError("this Windows build writes PNG and BMP only: name a .png or .bmp output");
+  }
+#endif
   if (o.quality && format != ImageFormat::Jpeg) throw UsageError("--quality is for JPEG output only");
   // Binary bytes on a terminal would garble it: the standard refusal of image writers.
   if (toStdout && isatty(fileno(stdout)) != 0) {
@@ -194,7 +199,7 @@ int RunRender(int argc, char** argv, int first) {
     WritePng(out.View(), stdout, "stdout");
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) throw RunError("cannot write stdout");
   } else {
-    OutputFile file(o.output);
+    OutputFile file(PathFromUtf8(o.output));
     WriteImage(out.View(), format, quality, file.temp());
     file.Commit();
   }

@@ -1,10 +1,7 @@
 #include "formats/common/file_reader.h"
 
+#include "core/file_io.h"
 #include "core/reason.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -16,8 +13,7 @@ std::size_t ReadAt(int fd, uint64_t offset, void* out, std::size_t bytes) {
   auto* p = static_cast<unsigned char*>(out);
   std::size_t done = 0;
   while (done < bytes) {
-    const ssize_t got = pread(fd, p + done, bytes - done, static_cast<off_t>(offset + done));
-    if (got < 0 && errno == EINTR) continue;
+    const long long got = ReadAtOffset(fd, p + done, bytes - done, offset + done);
     if (got <= 0) break;
     done += static_cast<std::size_t>(got);
   }
@@ -29,25 +25,25 @@ bool ReadExactly(int fd, uint64_t offset, void* out, std::size_t bytes) {
 }
 
 std::unique_ptr<LocalFile> LocalFile::Open(const char* path) {
-  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  const int fd = OpenForReading(path);
   if (fd < 0) {
     Fail("cannot open the file: %s", std::strerror(errno));
     return nullptr;
   }
-  struct stat status {};
-  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-    close(fd);
+  uint64_t size = 0;
+  if (!RegularFileSize(fd, &size)) {
+    CloseFile(fd);
     Fail("not a regular file");
     return nullptr;
   }
-  std::unique_ptr<LocalFile> file(new (std::nothrow) LocalFile(fd, static_cast<uint64_t>(status.st_size)));
+  std::unique_ptr<LocalFile> file(new (std::nothrow) LocalFile(fd, size));
   if (!file) {
-    close(fd);
+    CloseFile(fd);
     Fail("out of memory");
   }
   return file;
 }
 
-LocalFile::~LocalFile() { close(fd_); }
+LocalFile::~LocalFile() { CloseFile(fd_); }
 
 }  // namespace vemo::component

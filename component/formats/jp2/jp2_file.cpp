@@ -1,5 +1,6 @@
 #include "jp2_file.h"
 
+#include "core/file_io.h"
 #include "core/reason.h"
 #include "formats/common/file_reader.h"
 
@@ -7,10 +8,6 @@
 #include "jp2_decode.h"
 #include "jp2_session.h"
 #include "jp2_stream.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <numeric>
@@ -170,7 +167,7 @@ bool Probe(const Jp2File& file, bool* undecodable) {
 }  // namespace
 
 Jp2File::~Jp2File() {
-  if (fd >= 0) close(fd);
+  if (fd >= 0) component::CloseFile(fd);
 }
 
 int32_t SampleBytesOf(const Jp2Layout& layout) { return layout.precision <= 8 ? 1 : 2; }
@@ -179,13 +176,11 @@ std::unique_ptr<Jp2File> OpenJp2File(const char* path, bool* damaged) {
   if (damaged != nullptr) *damaged = false;
   if (path == nullptr) return nullptr;
   auto file = std::make_unique<Jp2File>();
-  file->fd = open(path, O_RDONLY | O_CLOEXEC);
-  struct stat status;
-  if (file->fd < 0 || fstat(file->fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+  file->fd = component::OpenForReading(path);
+  if (file->fd < 0 || !component::RegularFileSize(file->fd, &file->size)) {
     component::Fail("cannot open the file");
     return nullptr;
   }
-  file->size = static_cast<uint64_t>(status.st_size);
   unsigned char head[12];
   file->layout.format = component::ReadExactly(file->fd, 0, head, sizeof head) ? SniffFormat(head, sizeof head) : OPJ_CODEC_UNKNOWN;
   if (file->layout.format == OPJ_CODEC_UNKNOWN) {

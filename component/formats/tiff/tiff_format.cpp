@@ -1,7 +1,9 @@
 #include "formats/tiff/tiff_format.h"
 
 #include "core/reason.h"
+#ifdef VEMO_WITH_GDAL
 #include "formats/gdal/gdal_backend.h"
+#endif
 #include "formats/tiff/tiff_tiles.h"
 #include "scene/pool/work_pool.h"
 #include "scene/tiled_backend.h"
@@ -31,6 +33,12 @@ std::unique_ptr<RasterBackend> OpenTiff(OpenContext& context) {
     Fail("not a TIFF file");
     return nullptr;
   }
+#ifndef VEMO_WITH_GDAL
+  // No GDAL to check or describe the file (Windows): libtiff does both, and reads strips too.
+  std::unique_ptr<TileSource> direct = OpenTiffDirect(context.path);
+  if (!direct) return nullptr;
+  return NewTiledBackend(std::move(direct), tiles::SharedTileCache(), pool::SharedPool());
+#else
   std::unique_ptr<RasterBackend> gdal = OpenGdalBackend(context.path);
   if (!gdal) {
     AddContext("GDAL's check of the TIFF");
@@ -42,10 +50,16 @@ std::unique_ptr<RasterBackend> OpenTiff(OpenContext& context) {
     return nullptr;
   }
   return NewTiledBackend(std::move(tiles), tiles::SharedTileCache(), pool::SharedPool());
+#endif
 }
 
 }  // namespace
 
+#ifdef VEMO_WITH_GDAL
 const FormatEntry kTiffFormat{"tiff", "tiled TIFF and BigTIFF with internal overviews, through libtiff", OpenTiff};
+#else
+const FormatEntry kTiffFormat{"tiff", "tiled and striped TIFF and BigTIFF with internal overviews, through libtiff",
+                              OpenTiff};
+#endif
 
 }  // namespace vemo::component

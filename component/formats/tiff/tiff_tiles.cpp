@@ -7,11 +7,13 @@
 
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <cstdint>
 #include <new>
+#include <string>
 #include <vector>
 
 
@@ -94,6 +96,9 @@ struct TiffLevel {
   uint64_t directory = 0;
   int32_t tileWidth = 0;
   int32_t tileHeight = 0;
+  // In strips: a tile of the cache is the level's whole width by a whole number of strips.
+  bool striped = false;
+  int32_t rowsPerStrip = 0;
   bool ycbcrJpeg = false;  // decoded to RGB by libjpeg, as GDAL reads it
   tmsize_t tileBytes = 0;
 };
@@ -115,7 +120,7 @@ bool IsSupportedCompression(uint16_t compression) {
 
 // The current directory as level `index` of `size`, or false, with the reason, when libtiff
 // should not decode it here.
-bool DescribeLevel(TIFF* tiff, const RasterInfo& info, size_t index, TiffLevel* level) {
+bool DescribeLevel(TIFF* tiff, const RasterInfo& info, size_t index, bool strips, TiffLevel* level) {
   constexpr int32_t kSmallestTile = 64, kLargestTile = 1024;
   const LevelSize size = info.levels[index];
   const auto width = Field<uint32_t>(tiff, TIFFTAG_IMAGEWIDTH, 0);
@@ -123,11 +128,28 @@ bool DescribeLevel(TIFF* tiff, const RasterInfo& info, size_t index, TiffLevel* 
   if (static_cast<int64_t>(width) != size.width || static_cast<int64_t>(height) != size.height) {
     return Fail("level %zu is not the file's next reduced image (external overviews go to GDAL)", index);
   }
-  if (!TIFFIsTiled(tiff)) return Fail("level %zu is in strips, which go to GDAL", index);
-  const auto tileWidth = Field<uint32_t>(tiff, TIFFTAG_TILEWIDTH, 0);
-  const auto tileHeight = Field<uint32_t>(tiff, TIFFTAG_TILELENGTH, 0);
-  if (tileWidth < kSmallestTile || tileWidth > kLargestTile || tileHeight < kSmallestTile ||
-      tileHeight > kLargestTile) {
+  if (!TIFFIsTiled(tiff) && !strips) return Fail("level %zu is in strips, which go to GDAL", index);
+  level->striped = !TIFFIsTiled(tiff);
+  uint32_t tileWidth = 0, tileHeight = 0;
+  if (level->striped) {
+    // Strips grouped into tiles of about kStripTileRows rows, each at most 16 MiB decoded.
+    constexpr uint32_t kStripTileRows = 256;
+    const uint32_t rows = std::min(Field<uint32_t>(tiff, TIFFTAG_ROWSPERSTRIP, height), height);
+    const uint64_t rowBytes = uint64_t{width} * Field<uint16_t>(tiff, TIFFTAG_SAMPLESPERPIXEL, 1) *
+                              static_cast<uint64_t>(info.tileSampleBytes);
+    if (rows == 0 || rowBytes == 0) return Fail("level %zu has no strips", index);
+    const uint64_t byBytes = (uint64_t{16} << 20) / (rowBytes * rows);
+    const uint64_t byRows = (kStripTileRows + rows - 1) / rows;
+    const uint64_t strips = std::min<uint64_t>(std::max<uint64_t>(1, std::min(byRows, byBytes)), (height + rows - 1) / rows);
+    level->rowsPerStrip = static_cast<int32_t>(rows);
+    tileWidth = width;
+    tileHeight = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{rows} * strips, height));
+  } else {
+    tileWidth = Field<uint32_t>(tiff, TIFFTAG_TILEWIDTH, 0);
+    tileHeight = Field<uint32_t>(tiff, TIFFTAG_TILELENGTH, 0);
+  }
+  if (!level->striped && (tileWidth < kSmallestTile || tileWidth > kLargestTile || tileHeight < kSmallestTile ||
+                          tileHeight > kLargestTile)) {
     return Fail("level %zu has %u x %u tiles: only %d to %d pixels a side are read directly", index, tileWidth,
                 tileHeight, kSmallestTile, kLargestTile);
   }
@@ -153,10 +175,19 @@ bool DescribeLevel(TIFF* tiff, const RasterInfo& info, size_t index, TiffLevel* 
   level->directory = TIFFCurrentDirOffset(tiff);
   level->tileWidth = static_cast<int32_t>(tileWidth);
   level->tileHeight = static_cast<int32_t>(tileHeight);
-  level->tileBytes = TIFFTileSize(tiff);
   // Each decoding thread keeps a tile's worth of memory: images of many bands stay with GDAL.
   constexpr tmsize_t kLargestTileBytes = tmsize_t{16} << 20;
-  if (level->tileBytes != tmsize_t{tileWidth} * tileHeight * samples * info.tileSampleBytes) {
+  if (level->striped) {
+    level->tileBytes = static_cast<tmsize_t>(tileWidth) * tileHeight * samples * info.tileSampleBytes;
+    if (TIFFVStripSize(tiff, static_cast<uint32_t>(level->rowsPerStrip)) !=
+        static_cast<tmsize_t>(tileWidth) * level->rowsPerStrip * samples * info.tileSampleBytes) {
+      return Fail("level %zu's strips are not packed samples", index);
+    }
+    if (level->tileBytes > kLargestTileBytes) return Fail("strips of over 16 MiB are not read directly");
+    return true;
+  }
+  level->tileBytes = TIFFTileSize(tiff);
+  if (static_cast<int64_t>(level->tileBytes) != int64_t{tileWidth} * tileHeight * samples * info.tileSampleBytes) {
     return Fail("level %zu's tiles are not packed samples", index);
   }
   if (level->tileBytes > kLargestTileBytes) return Fail("tiles of over 16 MiB go to GDAL");
@@ -222,9 +253,25 @@ class TiffTiles final : public TileSource {
       return nullptr;
     }
     LevelReader& reader = *lease.get();
-    const uint32_t index = TIFFComputeTile(reader.tiff, static_cast<uint32_t>(x0), static_cast<uint32_t>(y0), 0, 0);
     ClearReason();
-    if (TIFFReadEncodedTile(reader.tiff, index, reader.decoded.data(), l.tileBytes) != l.tileBytes) {
+    if (l.striped) {
+      // The tile's strips one after another; the last strip of the level may be shorter.
+      const int32_t first = y0 / l.rowsPerStrip, end = (y1 + l.rowsPerStrip - 1) / l.rowsPerStrip;
+      const tmsize_t rowBytes = static_cast<tmsize_t>(l.tileWidth) * info_.bandCount * info_.tileSampleBytes;
+      std::byte* out = reader.decoded.data();
+      for (int32_t strip = first; strip < end; ++strip) {
+        const int32_t rows = std::min(l.rowsPerStrip, info_.levels[static_cast<size_t>(level)].height - strip * l.rowsPerStrip);
+        const tmsize_t bytes = rowBytes * rows;
+        if (TIFFReadEncodedStrip(reader.tiff, static_cast<uint32_t>(strip), out, bytes) != bytes) {
+          if (LastReason()[0] == '\0') Fail("the strip is short");
+          AddContext("TIFF strip %d of level %d", strip, level);
+          return nullptr;
+        }
+        out += bytes;
+      }
+    } else if (const uint32_t index =
+                   TIFFComputeTile(reader.tiff, static_cast<uint32_t>(x0), static_cast<uint32_t>(y0), 0, 0);
+               TIFFReadEncodedTile(reader.tiff, index, reader.decoded.data(), l.tileBytes) != l.tileBytes) {
       if (LastReason()[0] == '\0') Fail("the tile is short");
       AddContext("TIFF tile %d,%d of level %d", column, row, level);
       return nullptr;
@@ -249,7 +296,10 @@ class TiffTiles final : public TileSource {
     if (reader->tiff == nullptr) return false;
     const bool placed = (k == 0 || TIFFSetSubDirectory(reader->tiff, l.directory) == 1) &&
                         (!l.ycbcrJpeg || TIFFSetField(reader->tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB) == 1) &&
-                        TIFFTileSize(reader->tiff) == l.tileBytes;
+                        (l.striped ? TIFFVStripSize(reader->tiff, static_cast<uint32_t>(l.rowsPerStrip)) ==
+                                         static_cast<tmsize_t>(l.tileWidth) * l.rowsPerStrip * info_.bandCount *
+                                             info_.tileSampleBytes
+                                   : TIFFTileSize(reader->tiff) == l.tileBytes);
     if (placed) return true;
     TIFFClose(reader->tiff);
     return false;
@@ -264,7 +314,7 @@ class TiffTiles final : public TileSource {
 
 }  // namespace
 
-std::unique_ptr<TileSource> OpenTiffTiles(const char* path, const RasterInfo& info) {
+std::unique_ptr<TileSource> OpenTiffTiles(const char* path, const RasterInfo& info, bool strips) {
   if (info.mapped || info.alphaBand >= 0 || info.masked) {
     Fail("palettes, samples of under 8 bits, alpha and nodata go to GDAL");
     return nullptr;
@@ -284,7 +334,7 @@ std::unique_ptr<TileSource> OpenTiffTiles(const char* path, const RasterInfo& in
   // GDAL finds them; any level that does not match leaves the file to GDAL. A reduced image of
   // another size is passed over: GDAL's check leaves out a reduced level whose data does not read.
   std::vector<TiffLevel> levels(info.levels.size());
-  bool ok = DescribeLevel(tiff, info, 0, &levels[0]);
+  bool ok = DescribeLevel(tiff, info, 0, strips, &levels[0]);
   for (size_t k = 1; ok && k < levels.size(); ++k) {
     bool found = false;
     while (!found && TIFFReadDirectory(tiff) == 1) {
@@ -292,12 +342,133 @@ std::unique_ptr<TileSource> OpenTiffTiles(const char* path, const RasterInfo& in
               static_cast<int64_t>(Field<uint32_t>(tiff, TIFFTAG_IMAGEWIDTH, 0)) == info.levels[k].width &&
               static_cast<int64_t>(Field<uint32_t>(tiff, TIFFTAG_IMAGELENGTH, 0)) == info.levels[k].height;
     }
-    ok = found ? DescribeLevel(tiff, info, k, &levels[k])
+    ok = found ? DescribeLevel(tiff, info, k, strips, &levels[k])
                : Fail("level %zu is not a reduced image of the file (external overviews go to GDAL)", k);
   }
   TIFFClose(tiff);
   if (!ok) return nullptr;
   return std::make_unique<TiffTiles>(std::move(file), info, std::move(levels));
+}
+
+namespace {
+
+// What GDAL would tell of the file, read by libtiff: the first directory's samples and every
+// reduced image after it (in file order, each smaller than the one before) as the levels. False,
+// with the reason, for what only GDAL reads: palettes, alpha, nodata, masks, samples other than
+// unsigned 8 or 16 bits.
+bool DescribeTiff(const LocalFile& file, RasterInfo* info) {
+  TIFF* tiff = OpenHandle(file);
+  if (tiff == nullptr) {
+    AddContext("libtiff cannot open it");
+    return false;
+  }
+  const auto width = Field<uint32_t>(tiff, TIFFTAG_IMAGEWIDTH, 0);
+  const auto height = Field<uint32_t>(tiff, TIFFTAG_IMAGELENGTH, 0);
+  const auto samples = Field<uint16_t>(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+  const auto bits = Field<uint16_t>(tiff, TIFFTAG_BITSPERSAMPLE, 1);
+  const auto format = Field<uint16_t>(tiff, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_UINT);
+  const auto photometric = Field<uint16_t>(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+  uint16_t extraCount = 0;
+  uint16_t* extra = nullptr;
+  TIFFGetField(tiff, TIFFTAG_EXTRASAMPLES, &extraCount, &extra);
+  bool alpha = false;
+  for (uint16_t i = 0; i < extraCount; ++i) alpha = alpha || extra[i] != EXTRASAMPLE_UNSPECIFIED;
+  constexpr ttag_t kGdalNodata = 42113;
+  char* nodata = nullptr;
+  const bool hasNodata = TIFFGetField(tiff, kGdalNodata, &nodata) == 1;
+  bool ok = true;
+  if (width == 0 || height == 0 || width > INT32_MAX || height > INT32_MAX) {
+    ok = Fail("the image has no pixels");
+  } else if (photometric == PHOTOMETRIC_PALETTE) {
+    ok = Fail("palette images need GDAL, which this build has not");
+  } else if (alpha || hasNodata) {
+    ok = Fail("alpha and nodata need GDAL, which this build has not");
+  } else if (format != SAMPLEFORMAT_UINT || (bits != 8 && bits != 16)) {
+    ok = Fail("samples other than unsigned 8 or 16 bits need GDAL, which this build has not");
+  } else if (samples < 1) {
+    ok = Fail("the image has no samples");
+  }
+  info->bandCount = samples;
+  info->bitsPerSample = bits;
+  info->tileSampleBytes = bits / 8;
+  info->levels.push_back({static_cast<int32_t>(width), static_cast<int32_t>(height)});
+  const auto block = [&] {
+    if (TIFFIsTiled(tiff)) {
+      return LevelSize{static_cast<int32_t>(Field<uint32_t>(tiff, TIFFTAG_TILEWIDTH, 0)),
+                       static_cast<int32_t>(Field<uint32_t>(tiff, TIFFTAG_TILELENGTH, 0))};
+    }
+    const uint32_t h = Field<uint32_t>(tiff, TIFFTAG_IMAGELENGTH, 0);
+    return LevelSize{static_cast<int32_t>(Field<uint32_t>(tiff, TIFFTAG_IMAGEWIDTH, 0)),
+                     static_cast<int32_t>(std::min(Field<uint32_t>(tiff, TIFFTAG_ROWSPERSTRIP, h), h))};
+  };
+  info->blocks.push_back(block());
+  while (ok && TIFFReadDirectory(tiff) == 1) {
+    const auto type = Field<uint32_t>(tiff, TIFFTAG_SUBFILETYPE, 0);
+    if ((type & FILETYPE_MASK) != 0) {
+      ok = Fail("masks need GDAL, which this build has not");
+      break;
+    }
+    if (!IsOverviewDirectory(tiff)) continue;
+    const LevelSize last = info->levels.back();
+    const auto w = static_cast<int32_t>(Field<uint32_t>(tiff, TIFFTAG_IMAGEWIDTH, 0));
+    const auto h = static_cast<int32_t>(Field<uint32_t>(tiff, TIFFTAG_IMAGELENGTH, 0));
+    if (w <= 0 || h <= 0 || w > last.width || h > last.height || (w == last.width && h == last.height)) continue;
+    if (Field<uint16_t>(tiff, TIFFTAG_SAMPLESPERPIXEL, 1) != samples ||
+        Field<uint16_t>(tiff, TIFFTAG_BITSPERSAMPLE, 1) != bits)
+      continue;
+    info->levels.push_back({w, h});
+    info->blocks.push_back(block());
+  }
+  TIFFClose(tiff);
+  return ok;
+}
+
+// Whether the level's first tile decodes, else its last: how GDAL's check finds a level whose
+// data does not read.
+bool LevelReads(TileSource& source, int32_t level) {
+  const tiles::TileGrid& grid = source.Grid(level);
+  std::vector<int32_t> bands(static_cast<size_t>(source.Info().bandCount));
+  for (size_t i = 0; i < bands.size(); ++i) bands[i] = static_cast<int32_t>(i);
+  const auto columns = static_cast<int32_t>(grid.xEdges.size()) - 1, rows = static_cast<int32_t>(grid.yEdges.size()) - 1;
+  return source.DecodeTile(level, 0, 0, bands.data(), static_cast<int32_t>(bands.size()), 1) != nullptr ||
+         source.DecodeTile(level, columns - 1, rows - 1, bands.data(), static_cast<int32_t>(bands.size()), 1) != nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<TileSource> OpenTiffDirect(const char* path) {
+  std::unique_ptr<LocalFile> file = LocalFile::Open(path);
+  if (!file) return nullptr;
+  RasterInfo info;
+  if (!DescribeTiff(*file, &info)) return nullptr;
+  file.reset();
+  std::unique_ptr<TileSource> source = OpenTiffTiles(path, info, true);
+  if (!source) return nullptr;
+  // An overview none of whose probe tiles reads is left out, as GDAL's check leaves it out; the
+  // file is refused when no level reads.
+  RasterInfo kept = info;
+  kept.levels.clear();
+  kept.blocks.clear();
+  std::string firstFailure;
+  for (int32_t k = 0; k < static_cast<int32_t>(info.levels.size()); ++k) {
+    if (k == 0 || LevelReads(*source, k)) {
+      kept.levels.push_back(info.levels[static_cast<size_t>(k)]);
+      kept.blocks.push_back(info.blocks[static_cast<size_t>(k)]);
+    }
+  }
+  if (!LevelReads(*source, 0)) {
+    firstFailure = LastReason();
+    bool any = false;
+    for (int32_t k = 1; k < static_cast<int32_t>(info.levels.size()) && !any; ++k) any = LevelReads(*source, k);
+    if (!any) {
+      Fail("%s", firstFailure.c_str());
+      AddContext("no level of the file reads");
+      return nullptr;
+    }
+  }
+  if (kept.levels.size() == info.levels.size()) return source;
+  source.reset();
+  return OpenTiffTiles(path, kept, true);
 }
 
 }  // namespace vemo::component

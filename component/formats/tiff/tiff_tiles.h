@@ -17,6 +17,14 @@ namespace vemo::component {
 // YCbCr (converted to RGB, as GDAL does), with no alpha, mask or nodata. Null otherwise (external
 // overviews, strips, palettes, other photometrics, ...), with the reason, and the caller keeps
 // reading through GDAL.
-std::unique_ptr<TileSource> OpenTiffTiles(const char* path, const RasterInfo& info);
+// With `strips`, levels in strips are read too (a tile of the cache is a band of whole strips).
+std::unique_ptr<TileSource> OpenTiffTiles(const char* path, const RasterInfo& info, bool strips = false);
+
+// Without GDAL (the Windows build): libtiff describes the file itself, as GDAL would (the first
+// directory and its reduced images; palettes, alpha, nodata, masks and samples other than
+// unsigned 8 or 16 bits are declined, since only GDAL reads them), levels in strips are read
+// too, an overview whose first and last tiles do not decode is left out, and the file is refused
+// when no level decodes. Null with the reason.
+std::unique_ptr<TileSource> OpenTiffDirect(const char* path);
 
 }  // namespace vemo::component

@@ -95,7 +95,14 @@ int32_t ConfiguredThreads(const char* value) {
 }
 
 WorkPool& SharedPool() {
+#ifdef _WIN32
+  // Never destroyed on Windows: when the process exits, Windows has ended the workers before the
+  // module's static destructors run, and joining them there waits forever. The module stays
+  // loaded once loaded (com/module.cpp pins it), so the pool lives as long as the process.
+  static WorkPool& pool = *new WorkPool(ConfiguredThreads(std::getenv("VEMO_THREADS")) - 1);
+#else
   static WorkPool pool(ConfiguredThreads(std::getenv("VEMO_THREADS")) - 1);
+#endif
   return pool;
 }
 

@@ -1,6 +1,7 @@
 // Tiled TIFF read straight through libtiff: every level gives exactly GDAL's pixels in any band
 // order, files that libtiff should not read alone stay with GDAL, and a damaged tile fails its
 // read instead of giving pixels.
+#include "core/reason.h"
 #include "formats/gdal/gdal_backend.h"
 #include "formats/gdal/gdal_tiles.h"
 #include "scene/pool/work_pool.h"
@@ -140,6 +141,49 @@ TEST_F(TiffTilesTest, OtherLayoutsAndExternalOverviewsStayWithGdal) {
   const std::string png = dir_->File("image.png");
   WriteImage({"image.png", "PNG", 64, 64, 3, GDT_Byte, {}, {}}, png);
   EXPECT_EQ(component::OpenTiffTiles(png.c_str(), InfoOf(png)), nullptr);
+}
+
+// The Windows build's path, with no GDAL: libtiff describes the file itself and reads strips too.
+// Every level still holds GDAL's pixels, the striped files included; what only GDAL reads is
+// declined with that reason.
+TEST_F(TiffTilesTest, WithoutGdalLibtiffDescribesTheFileAndReadsStrips) {
+  std::vector<ImageRecipe> recipes(std::begin(kDirect), std::end(kDirect) - 1);  // not rgba.tif
+  recipes.push_back(kLeftToGdal[0]);                                              // striped.tif
+  recipes.push_back({"striped_grey16.tif", "GTiff", 333, 211, 1, GDT_UInt16, {"COMPRESS=LZW", "BLOCKYSIZE=7"}, {2}});
+  recipes.push_back({"striped_jpeg.tif", "GTiff", 310, 190, 3, GDT_Byte,
+                     {"COMPRESS=JPEG", "PHOTOMETRIC=YCBCR", "BLOCKYSIZE=16"}, {}});
+  for (const ImageRecipe& r : recipes) {
+    SCOPED_TRACE(r.name);
+    const std::string path = dir_->File(r.name);
+    WriteImage(r, path);
+    std::unique_ptr<component::TileSource> source = component::OpenTiffDirect(path.c_str());
+    ASSERT_NE(source, nullptr) << component::LastReason();
+    const std::unique_ptr<RasterBackend> direct = component::NewTiledBackend(std::move(source), cache_, pool_);
+    tiles::TileCache off(0, 1);
+    const std::unique_ptr<RasterBackend> gdal =
+        component::NewTiledBackend(component::NewGdalTiles(component::OpenGdalBackend(path.c_str())), off, pool_);
+    ASSERT_EQ(direct->Info().levels.size(), gdal->Info().levels.size());
+    EXPECT_EQ(direct->Info().bandCount, gdal->Info().bandCount);
+    EXPECT_EQ(direct->Info().tileSampleBytes, gdal->Info().tileSampleBytes);
+    std::vector<int32_t> native(static_cast<size_t>(r.bands));
+    std::iota(native.begin(), native.end(), 0);
+    std::vector<int32_t> display = r.bands >= 3 ? std::vector<int32_t>{2, 1, 0} : std::vector<int32_t>{0};
+    for (int32_t level = 0; level < static_cast<int32_t>(direct->Info().levels.size()); ++level) {
+      EXPECT_EQ(direct->Info().levels[static_cast<size_t>(level)].width, gdal->Info().levels[static_cast<size_t>(level)].width);
+      EXPECT_EQ(direct->Info().levels[static_cast<size_t>(level)].height, gdal->Info().levels[static_cast<size_t>(level)].height);
+      for (const std::vector<int32_t>* bands : {&native, &display}) {
+        SCOPED_TRACE(testing::Message() << "level " << level << ", " << bands->size() << " bands");
+        EXPECT_EQ(ReadLevel(*direct, level, *bands), ReadLevel(*gdal, level, *bands));
+      }
+    }
+  }
+  for (const char* name : {"rgba.tif", "float.tif"}) {
+    EXPECT_EQ(component::OpenTiffDirect(dir_->File(name).c_str()), nullptr) << name;
+    EXPECT_NE(std::string(component::LastReason()).find("need GDAL"), std::string::npos) << component::LastReason();
+  }
+  const std::string garbage = dir_->File("garbage.tif");
+  WriteBytes(garbage, {'I', 'I', 42, 0, 8, 0, 0, 0, 'g', 'a', 'r', 'b', 'a', 'g', 'e'});
+  EXPECT_EQ(component::OpenTiffDirect(garbage.c_str()), nullptr);
 }
 
 TEST_F(TiffTilesTest, ADamagedTileFailsItsRead) {
