@@ -23,12 +23,20 @@ namespace vemo_cli {
 
 namespace {
 
+// The Windows build has no JPEG or TIFF writer.
+#ifdef _WIN32
+#define VEMO_RENDER_WRITES "PNG or BMP, chosen by the output's extension (.png, .bmp).\n"
+#else
+#define VEMO_RENDER_WRITES                                                   \
+  "PNG, JPEG, TIFF or BMP, chosen by the output's extension (.png, .jpg/.jpeg,\n" \
+  ".tif/.tiff, .bmp).\n"
+#endif
+
 constexpr char kUsage[] =
     "usage: vemo render FILE -o OUT [--rect X,Y,W,H] [--level K | --width N | --size WxH]\n"
     "                   [--quality Q] [--json]\n"
     "\n"
-    "Renders one view of FILE through the library's GetBitmap and writes it as PNG, JPEG, TIFF\n"
-    "or BMP, chosen by the output's extension (.png, .jpg/.jpeg, .tif/.tiff, .bmp).\n"
+    "Renders one view of FILE through the library's GetBitmap and writes it as\n" VEMO_RENDER_WRITES
     "\n"
     "  -o, --output OUT   the file to write, or - for PNG on stdout; a file appears only once\n"
     "                     complete\n"
