@@ -95,6 +95,25 @@ TEST(Server, TilesHaveTheLayoutsSizes) {
   EXPECT_NE(info->body.find("\"scaleFactors\": [1,2,4]"), std::string::npos);
 }
 
+// The grid is the server's: the descriptor says it, the tiles follow it, and a tile's ETag
+// changes with it, so no cache takes one grid's tile for the other's.
+TEST(Server, TheDeepZoomGridIsTheServersChoice) {
+  ServerFixture server({"odd.tif"}, 1000, 700, 4, vemo_serve::DeepZoomGrid{256, 0});
+  auto client = server.Client();
+  const httplib::Result dzi = client->Get("/images/odd.dzi");
+  ASSERT_TRUE(dzi);
+  EXPECT_NE(dzi->body.find("Overlap=\"0\" TileSize=\"256\""), std::string::npos) << dzi->body;
+  const httplib::Result tile = client->Get("/images/odd_files/10/3_2.jpg");
+  ASSERT_TRUE(tile);
+  ASSERT_EQ(tile->status, 200) << tile->body;
+  EXPECT_EQ(SizeOfPicture(tile->body).width, 232);
+  EXPECT_EQ(SizeOfPicture(tile->body).height, 188);
+  const vemo_serve::Handler usual(server.images(), 85);
+  for (const char* path : {"/images/odd.dzi", "/images/odd_files/10/3_2.jpg"}) {
+    EXPECT_NE(usual.Get(path, "", "").etag, client->Get(path)->get_header_value("ETag")) << path;
+  }
+}
+
 // Every tile decode is one GetBitmap of the tile's rectangle: the component sees that view.
 TEST(Server, ATileIsOneDecodeOfItsRectangle) {
   ServerFixture server({"odd.tif"}, 1000, 700);
