@@ -123,6 +123,29 @@ TEST(Server, ATileIsOneDecodeOfItsRectangle) {
   EXPECT_EQ(server.component().record().decodes.size(), before + 1);
 }
 
+// GetBitmap's bitmap is wider than asked for and decoded whole: a tile asks for a width whose
+// bitmap is the least multiple of 4 that holds it, so a 256-pixel tile reads no neighbour.
+TEST(Server, ATileDecodesNoMoreColumnsThanItsBitmapNeeds) {
+  const struct {
+    vemo_serve::DeepZoomGrid grid;
+    const char* path;
+    double sceneWidth;  // the decoded row: the tile's pixels rounded up to a multiple of 4
+  } cases[] = {
+      {{256, 0}, "/images/odd_files/10/1_1.jpg", 256}, {{256, 0}, "/images/odd_files/9/1_1.jpg", 244},
+      {{256, 0}, "/images/odd_files/10/3_2.jpg", 232}, {{254, 1}, "/images/odd_files/10/1_1.jpg", 256},
+      {{254, 1}, "/images/odd_files/10/0_0.jpg", 256}, {{254, 1}, "/images/odd_files/9/1_1.jpg", 248},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + " on a grid of " + std::to_string(c.grid.tileSize));
+    ServerFixture server({"odd.tif"}, 1000, 700, 4, c.grid);
+    auto client = server.Client();
+    ASSERT_EQ(client->Get(c.path)->status, 200);
+    const auto record = server.component().record();
+    ASSERT_FALSE(record.decodes.empty());
+    EXPECT_EQ(record.decodes.back().sceneRect.width, c.sceneWidth);
+  }
+}
+
 TEST(Server, ETagsAnswerNotModified) {
   ServerFixture server({"odd.tif"}, 1000, 700);
   auto client = server.Client();
