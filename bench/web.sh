@@ -8,8 +8,8 @@
 #   bench/web.sh BUILD_DIR [DATA_DIR] [SIZE]    (default: BUILD_DIR/bench-data, 20000)
 # Environment: CPUS (the tile makers' cores, default all), SERVER_CPUS (the servers', default
 # CPUS), CLIENT_CPUS (wrk's, default SERVER_CPUS), ROUNDS (default 3), PARTS (default
-# "tiles serve"). Installs iipimage-server
-# and lighttpd when they are missing (as root, or through sudo).
+# "tiles serve"). Installs iipimage-server and lighttpd when they are missing (as root, or
+# through sudo).
 set -euo pipefail
 build=$(cd "$1" && pwd)
 data=${2:-$build/bench-data}
@@ -31,8 +31,14 @@ done
 if [ ${#missing[@]} -gt 0 ]; then
   SUDO=""
   [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+  $SUDO apt-get -o DPkg::Lock::Timeout=900 update -q >&2
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get -o DPkg::Lock::Timeout=900 install -y -q --no-install-recommends \
     "${missing[@]}" >&2
+  # Where systemd runs, the packages start system-wide services (iipsrv on 0.0.0.0:9000,
+  # lighttpd on port 80); the benchmark starts its own on loopback, so those just installed stop.
+  if command -v systemctl >/dev/null && [ -d /run/systemd/system ]; then
+    $SUDO systemctl disable --now iipsrv lighttpd >&2 || true
+  fi
 fi
 iipsrv=/usr/lib/iipimage-server/iipsrv.fcgi
 
