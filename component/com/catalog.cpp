@@ -16,7 +16,9 @@ std::string FormatLines() {
     const std::string kinds = format.kinds();
     for (std::size_t at = 0; at < kinds.size();) {
       const std::size_t end = kinds.find('\n', at);
-      lines += "\t" + kinds.substr(at, end - at) + "\n";
+      lines += '\t';
+      lines += kinds.substr(at, end - at);
+      lines += '\n';
       at = end == std::string::npos ? kinds.size() : end + 1;
     }
   }

@@ -15,8 +15,6 @@ namespace vemo_serve {
 
 namespace {
 
-const DeepZoomGrid kGrid{};
-
 Response Make(int status, std::string contentType, std::string body) {
   Response r;
   r.status = status;
@@ -42,7 +40,7 @@ std::optional<int64_t> TileNumber(std::string_view s) {
 }
 
 // FNV-1a, 64 bits: an ETag from what the bytes depend on.
-std::string Tag(std::string_view version, std::string_view path, int quality) {
+std::string Tag(std::string_view version, std::string_view path, std::string_view settings) {
   uint64_t h = 1469598103934665603ull;
   const auto mix = [&h](std::string_view s) {
     for (const char c : s) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
@@ -50,7 +48,7 @@ std::string Tag(std::string_view version, std::string_view path, int quality) {
   };
   mix(version);
   mix(path);
-  mix(std::to_string(quality));
+  mix(settings);
   char text[24];
   std::snprintf(text, sizeof text, "\"%016llx\"", static_cast<unsigned long long>(h));
   return text;
@@ -70,10 +68,10 @@ bool Matches(std::string_view ifNoneMatch, std::string_view tag) {
 
 // A rendered body with its tag, or 304 when the client has it; rendering happens only if needed.
 template <typename RenderFn>
-Response Cached(const Image& image, std::string_view path, int quality, std::string_view ifNoneMatch,
+Response Cached(const Image& image, std::string_view path, std::string_view settings, std::string_view ifNoneMatch,
                 const char* contentType, RenderFn render) {
   Response r;
-  r.etag = Tag(image.version, path, quality);
+  r.etag = Tag(image.version, path, settings);
   r.immutable = true;
   if (!ifNoneMatch.empty() && Matches(ifNoneMatch, r.etag)) {
     r.status = 304;
@@ -92,6 +90,12 @@ Response Cached(const Image& image, std::string_view path, int quality, std::str
 }
 
 }  // namespace
+
+Handler::Handler(const ImageSet& images, int quality, DeepZoomGrid grid)
+    : images_(images),
+      quality_(quality),
+      grid_(grid),
+      settings_(std::to_string(quality) + " " + std::to_string(grid.tileSize) + " " + std::to_string(grid.overlap)) {}
 
 Response Handler::Get(std::string_view path, std::string_view host, std::string_view ifNoneMatch) const {
   if (path == "/") return Make(200, "text/html; charset=utf-8", ListingPage(images_));
@@ -115,8 +119,8 @@ Response Handler::Get(std::string_view path, std::string_view host, std::string_
   if (parts[1] == "images" && parts.size() == 3 && EndsWith(parts[2], ".dzi")) {
     const Image* image = images_.Find(parts[2].substr(0, parts[2].size() - 4));
     if (image == nullptr) return NotFound();
-    Response r = Make(200, "application/xml", DeepZoomDescriptor(image->size(), kGrid, "jpg"));
-    r.etag = Tag(image->version, path, 0);
+    Response r = Make(200, "application/xml", DeepZoomDescriptor(image->size(), grid_, "jpg"));
+    r.etag = Tag(image->version, path, settings_);
     if (!ifNoneMatch.empty() && Matches(ifNoneMatch, r.etag)) {
       r.status = 304;
       r.body.clear();
@@ -141,9 +145,9 @@ Response Handler::Get(std::string_view path, std::string_view host, std::string_
                                                             : TileNumber(file.substr(underscore + 1, dot - underscore - 1));
     if (!format || !level || !column || !row) return Text(400, "a tile is <level>/<column>_<row>.jpg or .png");
     const std::optional<TileView> view =
-        *level > 64 ? std::nullopt : DeepZoomTile(image->size(), kGrid, static_cast<int>(*level), *column, *row);
+        *level > 64 ? std::nullopt : DeepZoomTile(image->size(), grid_, static_cast<int>(*level), *column, *row);
     if (!view) return Text(404, "no such tile in the pyramid");
-    return Cached(*image, path, quality_, ifNoneMatch, MimeType(*format), [&] {
+    return Cached(*image, path, settings_, ifNoneMatch, MimeType(*format), [&] {
       const ReaderPool::Lease lease = image->readers->Acquire();
       return RenderTile(lease.handle(), *view, *format, quality_);
     });
@@ -161,7 +165,7 @@ Response Handler::Get(std::string_view path, std::string_view host, std::string_
     const auto parsed = ParseIiifRequest(parts[3], parts[4], parts[5], parts[6], image->size());
     if (const auto* error = std::get_if<IiifError>(&parsed)) return Text(400, error->reason);
     const IiifImageRequest request = std::get<IiifImageRequest>(parsed);
-    return Cached(*image, path, quality_, ifNoneMatch, MimeType(request.format), [&] {
+    return Cached(*image, path, settings_, ifNoneMatch, MimeType(request.format), [&] {
       const ReaderPool::Lease lease = image->readers->Acquire();
       return RenderIiif(lease.handle(), request, quality_);
     });

@@ -3,7 +3,7 @@
 // images are looked up by name or index in the ImageSet.
 //
 //   /                                        the listing            /view/<name>   the viewer page
-//   /images/<name>.dzi                       Deep Zoom descriptor (254-pixel tiles, overlap 1, jpeg)
+//   /images/<name>.dzi                       Deep Zoom descriptor (the grid's tiles, jpeg)
 //   /images/<name>_files/<level>/<c>_<r>.jpg  a Deep Zoom tile (.png for PNG)
 //   /iiif/<name>/info.json                   IIIF Image API 3.0, level 1
 //   /iiif/<name>/<region>/<size>/0/default.jpg|png
@@ -30,7 +30,8 @@ struct Response {
 
 class Handler {
  public:
-  Handler(const ImageSet& images, int quality) : images_(images), quality_(quality) {}
+  // `grid`: the Deep Zoom tiles' size and overlap.
+  Handler(const ImageSet& images, int quality, DeepZoomGrid grid = {});
 
   // `host` is the request's Host header, for the IIIF id; `ifNoneMatch` its If-None-Match header.
   Response Get(std::string_view path, std::string_view host, std::string_view ifNoneMatch) const;
@@ -38,6 +39,9 @@ class Handler {
  private:
   const ImageSet& images_;
   int quality_;
+  DeepZoomGrid grid_;
+  // What a response's bytes depend on besides the file and the path, for its ETag.
+  std::string settings_;
 };
 
 }  // namespace vemo_serve

@@ -59,7 +59,12 @@ std::string EscapeJson(std::string_view text) {
 
 }  // namespace
 
-std::string JsString(std::string_view text) { return "\"" + EscapeJson(text) + "\""; }
+std::string JsString(std::string_view text) {
+  std::string quoted = "\"";
+  quoted += EscapeJson(text);
+  quoted += '"';
+  return quoted;
+}
 
 std::string ListingPage(const ImageSet& images) {
   std::string rows;
@@ -103,7 +108,8 @@ std::string DeepZoomDescriptor(Size image, const DeepZoomGrid& grid, std::string
 std::string IiifInfo(std::string_view id, Size image, int tileSize) {
   std::string factors;
   for (int64_t f = 1;; f *= 2) {
-    factors += (factors.empty() ? "" : ",") + std::to_string(f);
+    if (!factors.empty()) factors += ',';
+    factors += std::to_string(f);
     if (image.width <= tileSize * f && image.height <= tileSize * f) break;
   }
   return "{\n  \"@context\": \"http://iiif.io/api/image/3/context.json\",\n  \"id\": \"" + EscapeJson(id) +

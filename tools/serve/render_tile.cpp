@@ -20,8 +20,14 @@ void Check(const vemo_host::Bitmap& bitmap, int pixelWidth, int pixelHeight) {
 
 }  // namespace
 
+int NarrowestWidth(const TileView& view) {
+  // Tiles are drawn at or below full size; a 1-pixel tile has no narrower width to ask for.
+  if (view.level > 0 || view.pixelWidth < 2) return view.width;
+  return (view.pixelWidth - 1) << -view.level;
+}
+
 std::string RenderTile(ReaderHandle reader, const TileView& view, TileFormat format, int quality) {
-  const vemo_host::Bitmap bitmap(GetBitmap(reader, view.x, view.y, view.width, view.height, view.level));
+  const vemo_host::Bitmap bitmap(GetBitmap(reader, view.x, view.y, NarrowestWidth(view), view.height, view.level));
   Check(bitmap, view.pixelWidth, view.pixelHeight);
   return Encode(ViewOfBitmap(bitmap, view.pixelWidth, view.pixelHeight), format, quality);
 }

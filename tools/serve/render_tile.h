@@ -17,6 +17,12 @@ struct RenderError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The width to ask GetBitmap for so that its bitmap holds the tile's pixels and as few more as
+// its rule allows: the bitmap is the next multiple of 4 strictly above the scaled width, and all
+// of it is decoded, so asking for exactly a 256-pixel tile would decode 4 columns of the next
+// file tile too. One pixel less gives the same pixels in a bitmap exactly 256 wide.
+int NarrowestWidth(const TileView& view);
+
 // The encoded tile. Throws RenderError, or std::runtime_error from the encoder.
 std::string RenderTile(ReaderHandle reader, const TileView& view, TileFormat format, int quality);
 

@@ -61,7 +61,7 @@ Tile TileAt(const Grid& g, int64_t index) {
 // Writes `bytes` to a hidden name beside `target`, then renames it over the target. The
 // temporary name is fixed, so a rerun overwrites what an interrupted run left.
 void WriteWhole(const fs::path& target, const std::string& bytes) {
-  const fs::path temp = target.parent_path() / ("." + target.filename().string() + ".part");
+  const fs::path temp = target.parent_path() / ('.' + target.filename().string()).append(".part");
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

@@ -19,6 +19,7 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: vemo serve FILE... [--host 127.0.0.1] [--port 8080] [--threads N] [--quality 85]\n"
+    "                  [--tile 254] [--overlap 1]\n"
     "\n"
     "Serves each FILE as Deep Zoom and IIIF (Image API 3.0, level 1) tiles, each tile one GetBitmap,\n"
     "with an OpenSeadragon page. An image is addressed by its index or its file name's stem:\n"
@@ -32,6 +33,9 @@ constexpr char kUsage[] =
     "  --port N        the port (default 8080; 0 picks a free one)\n"
     "  --threads N     reader handles per image, the views decoded at once (default: the cores)\n"
     "  --quality Q     JPEG quality, 1 to 100 (default 85)\n"
+    "  --tile N        Deep Zoom TileSize, 16 to 4096 (default 254)\n"
+    "  --overlap N     Deep Zoom Overlap, 0 to 32 (default 1); --tile 256 --overlap 0 on a file\n"
+    "                  tiled in 256s makes each full-resolution tile one of the file's\n"
     "\n"
     "A line per request goes to stderr. Ctrl-C stops the server.\n";
 
@@ -41,6 +45,7 @@ struct ServeOptions {
   int port = 8080;
   int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   int quality = 85;
+  vemo_serve::DeepZoomGrid grid;
 };
 
 }  // namespace
@@ -61,6 +66,10 @@ int RunServe(int argc, char** argv, int first) {
       o.threads = ParseInt(args.Value(), "--threads", 1, 256);
     } else if (args.Is("--quality")) {
       o.quality = ParseInt(args.Value(), "--quality", 1, 100);
+    } else if (args.Is("--tile")) {
+      o.grid.tileSize = ParseInt(args.Value(), "--tile", 16, 4096);
+    } else if (args.Is("--overlap")) {
+      o.grid.overlap = ParseInt(args.Value(), "--overlap", 0, 32);
     } else if (args.IsOption()) {
       throw UsageError("unknown option " + args.OptionName() + " for 'serve'");
     } else {
@@ -78,7 +87,7 @@ int RunServe(int argc, char** argv, int first) {
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
   const vemo_serve::ImageSet images(o.files, o.threads);
-  const vemo_serve::Handler handler(images, o.quality);
+  const vemo_serve::Handler handler(images, o.quality, o.grid);
   vemo_serve::Server server(handler, stderr);
   const int port = server.Bind(o.host, o.port);
   for (size_t i = 0; i < images.images().size(); ++i) {

@@ -3,7 +3,8 @@
 #include <fstream>
 #include <unistd.h>
 
-ServerFixture::ServerFixture(const std::vector<std::string>& names, int width, int height, int readers) {
+ServerFixture::ServerFixture(const std::vector<std::string>& names, int width, int height, int readers,
+                             vemo_serve::DeepZoomGrid grid) {
   component_.behaviour.description = MakeDescription(width, height);
   folder_ = std::filesystem::temp_directory_path() / ("vemo-serve-test-" + std::to_string(getpid()));
   std::filesystem::create_directories(folder_);
@@ -13,7 +14,7 @@ ServerFixture::ServerFixture(const std::vector<std::string>& names, int width, i
     std::ofstream(paths.back()) << "x";
   }
   images_ = std::make_unique<vemo_serve::ImageSet>(paths, readers);
-  handler_ = std::make_unique<vemo_serve::Handler>(*images_, 85);
+  handler_ = std::make_unique<vemo_serve::Handler>(*images_, 85, grid);
   server_ = std::make_unique<vemo_serve::Server>(*handler_, nullptr);
   port_ = server_->Bind("127.0.0.1", 0);
   thread_ = std::thread([this] { server_->Run(); });

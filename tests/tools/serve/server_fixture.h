@@ -18,10 +18,12 @@
 class ServerFixture {
  public:
   // Files named `names` (each opened by the fake as width x height).
-  ServerFixture(const std::vector<std::string>& names, int width, int height, int readers = 4);
+  ServerFixture(const std::vector<std::string>& names, int width, int height, int readers = 4,
+                vemo_serve::DeepZoomGrid grid = {});
   ~ServerFixture();
 
   FakeComponent& component() { return component_; }
+  const vemo_serve::ImageSet& images() const { return *images_; }
   const std::filesystem::path& folder() const { return folder_; }
   // A client that sends paths as given, undecoded.
   std::unique_ptr<httplib::Client> Client() const;

@@ -95,6 +95,25 @@ TEST(Server, TilesHaveTheLayoutsSizes) {
   EXPECT_NE(info->body.find("\"scaleFactors\": [1,2,4]"), std::string::npos);
 }
 
+// The grid is the server's: the descriptor says it, the tiles follow it, and a tile's ETag
+// changes with it, so no cache takes one grid's tile for the other's.
+TEST(Server, TheDeepZoomGridIsTheServersChoice) {
+  ServerFixture server({"odd.tif"}, 1000, 700, 4, vemo_serve::DeepZoomGrid{256, 0});
+  auto client = server.Client();
+  const httplib::Result dzi = client->Get("/images/odd.dzi");
+  ASSERT_TRUE(dzi);
+  EXPECT_NE(dzi->body.find("Overlap=\"0\" TileSize=\"256\""), std::string::npos) << dzi->body;
+  const httplib::Result tile = client->Get("/images/odd_files/10/3_2.jpg");
+  ASSERT_TRUE(tile);
+  ASSERT_EQ(tile->status, 200) << tile->body;
+  EXPECT_EQ(SizeOfPicture(tile->body).width, 232);
+  EXPECT_EQ(SizeOfPicture(tile->body).height, 188);
+  const vemo_serve::Handler usual(server.images(), 85);
+  for (const char* path : {"/images/odd.dzi", "/images/odd_files/10/3_2.jpg"}) {
+    EXPECT_NE(usual.Get(path, "", "").etag, client->Get(path)->get_header_value("ETag")) << path;
+  }
+}
+
 // Every tile decode is one GetBitmap of the tile's rectangle: the component sees that view.
 TEST(Server, ATileIsOneDecodeOfItsRectangle) {
   ServerFixture server({"odd.tif"}, 1000, 700);
@@ -102,6 +121,29 @@ TEST(Server, ATileIsOneDecodeOfItsRectangle) {
   const size_t before = server.component().record().decodes.size();
   ASSERT_EQ(client->Get("/images/odd_files/10/1_1.jpg")->status, 200);
   EXPECT_EQ(server.component().record().decodes.size(), before + 1);
+}
+
+// GetBitmap's bitmap is wider than asked for and decoded whole: a tile asks for a width whose
+// bitmap is the least multiple of 4 that holds it, so a 256-pixel tile reads no neighbour.
+TEST(Server, ATileDecodesNoMoreColumnsThanItsBitmapNeeds) {
+  const struct {
+    vemo_serve::DeepZoomGrid grid;
+    const char* path;
+    double sceneWidth;  // the decoded row: the tile's pixels rounded up to a multiple of 4
+  } cases[] = {
+      {{256, 0}, "/images/odd_files/10/1_1.jpg", 256}, {{256, 0}, "/images/odd_files/9/1_1.jpg", 244},
+      {{256, 0}, "/images/odd_files/10/3_2.jpg", 232}, {{254, 1}, "/images/odd_files/10/1_1.jpg", 256},
+      {{254, 1}, "/images/odd_files/10/0_0.jpg", 256}, {{254, 1}, "/images/odd_files/9/1_1.jpg", 248},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + " on a grid of " + std::to_string(c.grid.tileSize));
+    ServerFixture server({"odd.tif"}, 1000, 700, 4, c.grid);
+    auto client = server.Client();
+    ASSERT_EQ(client->Get(c.path)->status, 200);
+    const auto record = server.component().record();
+    ASSERT_FALSE(record.decodes.empty());
+    EXPECT_EQ(record.decodes.back().sceneRect.width, c.sceneWidth);
+  }
 }
 
 TEST(Server, ETagsAnswerNotModified) {

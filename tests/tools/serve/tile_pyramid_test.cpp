@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
+
 namespace vemo_serve {
 namespace {
 
@@ -46,6 +48,22 @@ struct TileCase {
   TileView view;  // x, y, width, height at full size, GetBitmap level, pixels
 };
 
+// Each case's view, as DeepZoomTile gives it on `grid`.
+void ExpectTiles(Size image, const DeepZoomGrid& grid, std::span<const TileCase> cases) {
+  for (const TileCase& c : cases) {
+    SCOPED_TRACE("level " + std::to_string(c.level) + " tile " + std::to_string(c.column) + "_" + std::to_string(c.row));
+    const std::optional<TileView> v = DeepZoomTile(image, grid, c.level, c.column, c.row);
+    ASSERT_TRUE(v.has_value());
+    EXPECT_EQ(v->x, c.view.x);
+    EXPECT_EQ(v->y, c.view.y);
+    EXPECT_EQ(v->width, c.view.width);
+    EXPECT_EQ(v->height, c.view.height);
+    EXPECT_EQ(v->level, c.view.level);
+    EXPECT_EQ(v->pixelWidth, c.view.pixelWidth);
+    EXPECT_EQ(v->pixelHeight, c.view.pixelHeight);
+  }
+}
+
 TEST(DeepZoomLayout, TilesOverlapTheirNeighboursAndStopAtTheEdge) {
   const Size image{1000, 700};
   const TileCase cases[] = {
@@ -57,18 +75,22 @@ TEST(DeepZoomLayout, TilesOverlapTheirNeighboursAndStopAtTheEdge) {
       {8, 0, 0, {0, 0, 1000, 700, -2, 250, 175}},
       {0, 0, 0, {0, 0, 1024, 1024, -10, 1, 1}},         // the 1-pixel level covers past the image
   };
-  for (const TileCase& c : cases) {
-    SCOPED_TRACE("level " + std::to_string(c.level) + " tile " + std::to_string(c.column) + "_" + std::to_string(c.row));
-    const std::optional<TileView> v = DeepZoomTile(image, DeepZoomGrid{}, c.level, c.column, c.row);
-    ASSERT_TRUE(v.has_value());
-    EXPECT_EQ(v->x, c.view.x);
-    EXPECT_EQ(v->y, c.view.y);
-    EXPECT_EQ(v->width, c.view.width);
-    EXPECT_EQ(v->height, c.view.height);
-    EXPECT_EQ(v->level, c.view.level);
-    EXPECT_EQ(v->pixelWidth, c.view.pixelWidth);
-    EXPECT_EQ(v->pixelHeight, c.view.pixelHeight);
-  }
+  ExpectTiles(image, DeepZoomGrid{}, cases);
+}
+
+// Without overlap, a 256-pixel grid gives tiles that are exactly a 256-tiled file's own.
+TEST(DeepZoomLayout, WithoutOverlapTilesAbutAndFollowTheGrid) {
+  const Size image{1000, 700};
+  const DeepZoomGrid grid{256, 0};
+  EXPECT_EQ(DeepZoomTileCount(image, grid, 10).width, 4);
+  EXPECT_EQ(DeepZoomTileCount(image, grid, 10).height, 3);
+  const TileCase cases[] = {
+      {10, 0, 0, {0, 0, 256, 256, 0, 256, 256}},
+      {10, 1, 1, {256, 256, 256, 256, 0, 256, 256}},
+      {10, 3, 2, {768, 512, 232, 188, 0, 232, 188}},
+      {9, 1, 1, {512, 512, 488, 188, -1, 244, 94}},
+  };
+  ExpectTiles(image, grid, cases);
 }
 
 TEST(DeepZoomLayout, NothingOutsideThePyramid) {
