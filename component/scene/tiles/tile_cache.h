@@ -46,6 +46,11 @@ class TileCache {
   // Drops every kept tile of one source (tiles still decoding are left to finish).
   void EraseSource(uint64_t source);
 
+  // Counts `bytes` of memory used elsewhere (a codec's work in flight) against the bound until
+  // they are given back, dropping kept tiles to make room now; give back exactly what was lent.
+  void Lend(std::size_t bytes);
+  void GiveBack(std::size_t bytes);
+
   std::size_t Bytes() const;
   std::size_t Bound() const { return bound_; }
 
