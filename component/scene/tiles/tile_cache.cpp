@@ -126,6 +126,13 @@ TilePtr TileCache::GetOrDecode(const TileKey& key, const ExplainingDecoder& deco
   return tile;
 }
 
+void TileCache::Put(const TileKey& key, TilePtr tile) {
+  if (bound_ == 0 || !tile || tile->partial) return;
+  Shard& shard = ShardOf(key);
+  const std::lock_guard<std::mutex> hold(shard.lock);
+  if (shard.entries.try_emplace(key).second) shard.Keep(key, std::move(tile));
+}
+
 TilePtr TileCache::Find(const TileKey& key) {
   if (bound_ == 0) return nullptr;
   Shard& shard = ShardOf(key);

@@ -40,6 +40,10 @@ class TileCache {
   // decoded it; `why` is left alone for a whole tile. May throw std::bad_alloc copying `why`.
   TilePtr GetOrDecode(const TileKey& key, const ExplainingDecoder& decode, std::string* why);
 
+  // Keeps a whole tile decoded outside GetOrDecode (with others, in one call), unless the key is
+  // kept or being decoded already. May throw std::bad_alloc.
+  void Put(const TileKey& key, TilePtr tile);
+
   // The kept tile, counted as used, or null when it is absent or still decoding.
   TilePtr Find(const TileKey& key);
 
