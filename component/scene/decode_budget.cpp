@@ -15,10 +15,10 @@ namespace {
 // glibc keeps what a thread frees in that thread's arena, and codecs free buffers of megabytes
 // on every thread that decodes: after as many bytes as the budget have been decoded through, the
 // free pages of every arena go back to the system once no decode runs.
-void Settle(std::size_t bytes, std::size_t stillInFlight, std::size_t budget) {
-  static std::atomic<std::size_t> sinceTrim{0};
-  const std::size_t passed = sinceTrim.fetch_add(bytes) + bytes;
-  if (stillInFlight != 0 || passed < budget) return;
+std::atomic<std::size_t> sinceTrim{0};
+
+void Trim(std::size_t budget) {
+  if (sinceTrim < budget) return;
   sinceTrim = 0;
 #if defined(__GLIBC__)
   malloc_trim(0);
@@ -33,10 +33,11 @@ pool::MemoryGate& SharedDecodeGate() {
   static const std::size_t budget = DecodeBudgetBytes(tiles::SharedTileCache().Bound());
   static pool::MemoryGate gate(
       budget, [](std::size_t bytes) { tiles::SharedTileCache().Lend(bytes); },
-      [](std::size_t bytes, std::size_t stillInFlight) {
+      [](std::size_t bytes) {
         tiles::SharedTileCache().GiveBack(bytes);
-        Settle(bytes, stillInFlight, budget);
-      });
+        sinceTrim += bytes;
+      },
+      [] { Trim(budget); });
   return gate;
 }
 

@@ -2,17 +2,13 @@
 #pragma once
 
 #include "jp2_file.h"
+#include "jp2_grid.h"
 #include "scene/tiles/tile.h"
 
 #include <cstddef>
 #include <cstdint>
 
 namespace vemo::jp2 {
-
-// Full-resolution image pixels [x0, x1) x [y0, y1), from the image's near corner.
-struct Jp2Area {
-  int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-};
 
 // What OpenJPEG holds while it decodes the area at the reduction: the largest met codestream
 // tile's data, which it takes in whole, a record of each code-block of that tile (it sets up all

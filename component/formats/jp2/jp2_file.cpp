@@ -118,12 +118,7 @@ bool TilesWithinBound(const Jp2Session& session, uint64_t fileSize, int64_t* cod
 // Codestream tile t's area, or, where that is empty at the reduction, the first cell of the
 // reduction's grid.
 Jp2Area TileArea(const Jp2Layout& layout, int32_t t, int32_t reduction) {
-  const int64_t column = t % layout.tilesAcross, row = t / layout.tilesAcross;
-  const auto clip = [](int64_t v, int32_t size) { return static_cast<int32_t>(std::clamp<int64_t>(v, 0, size)); };
-  const int64_t x = layout.tileOriginX + column * layout.tileWidth - layout.originX;
-  const int64_t y = layout.tileOriginY + row * layout.tileHeight - layout.originY;
-  const Jp2Area area{clip(x, layout.width), clip(y, layout.height), clip(x + layout.tileWidth, layout.width),
-                     clip(y + layout.tileHeight, layout.height)};
+  const Jp2Area area = CodestreamTileArea(layout, t);
   if (Reduce(layout.originX, area.x1, reduction) > Reduce(layout.originX, area.x0, reduction) &&
       Reduce(layout.originY, area.y1, reduction) > Reduce(layout.originY, area.y0, reduction)) {
     return area;

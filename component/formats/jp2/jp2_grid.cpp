@@ -54,6 +54,15 @@ int32_t Reduce(int32_t origin, int32_t v, int32_t reduction) {
   return static_cast<int32_t>(CeilShift(int64_t{origin} + v, reduction) - CeilShift(origin, reduction));
 }
 
+Jp2Area CodestreamTileArea(const Jp2Layout& layout, int32_t t) {
+  const int64_t column = t % layout.tilesAcross, row = t / layout.tilesAcross;
+  const auto clip = [](int64_t v, int32_t size) { return static_cast<int32_t>(std::clamp<int64_t>(v, 0, size)); };
+  const int64_t x = layout.tileOriginX + column * layout.tileWidth - layout.originX;
+  const int64_t y = layout.tileOriginY + row * layout.tileHeight - layout.originY;
+  return {clip(x, layout.width), clip(y, layout.height), clip(x + layout.tileWidth, layout.width),
+          clip(y + layout.tileHeight, layout.height)};
+}
+
 Jp2Grid GridAt(const Jp2Layout& layout, int32_t reduction) {
   Jp2Grid grid;
   grid.xImage = AxisEdges(layout.originX, layout.width, layout.tileOriginX, layout.tileWidth, reduction);

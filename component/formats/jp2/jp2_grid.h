@@ -31,6 +31,14 @@ struct Jp2Grid {
 
 Jp2Grid GridAt(const Jp2Layout& layout, int32_t reduction);
 
+// Full-resolution image pixels [x0, x1) x [y0, y1), from the image's near corner.
+struct Jp2Area {
+  int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+// Codestream tile t's part of the image (empty for a tile outside it).
+Jp2Area CodestreamTileArea(const Jp2Layout& layout, int32_t t);
+
 // Image coordinate `v` (full resolution, from the image's near corner) at `reduction`: OpenJPEG
 // reduces reference grid coordinates by rounding up.
 int32_t Reduce(int32_t origin, int32_t v, int32_t reduction);

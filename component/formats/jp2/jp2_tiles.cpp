@@ -10,6 +10,8 @@
 namespace vemo::component {
 namespace {
 
+int64_t Pixels(const jp2::Jp2Area& area) { return int64_t{area.x1 - area.x0} * (area.y1 - area.y0); }
+
 class Jp2Tiles final : public TileSource {
  public:
   explicit Jp2Tiles(std::unique_ptr<jp2::Jp2File> file) : file_(std::move(file)) {
@@ -51,9 +53,22 @@ class Jp2Tiles final : public TileSource {
     const jp2::Jp2Grid& grid = grids_.at(static_cast<size_t>(level));
     const jp2::Jp2Area area{grid.xImage.at(static_cast<size_t>(c0)), grid.yImage.at(static_cast<size_t>(r0)),
                             grid.xImage.at(static_cast<size_t>(c1)), grid.yImage.at(static_cast<size_t>(r1))};
+    // OpenJPEG decodes a whole codestream tile on all its threads, and a part of one partly on one
+    // thread: over half of a tile decodes sooner whole, then cut.
+    const int64_t group = DecodeGroup(level, c0, r0);
+    const jp2::Jp2Area tileArea = group < 0 ? area : jp2::CodestreamTileArea(file_->layout, static_cast<int32_t>(group));
+    const jp2::Jp2Area decoded = Pixels(area) * 2 > Pixels(tileArea) ? tileArea : area;
     tiles::TilePtr tile;
     try {
-      tile = jp2::DecodeJp2Area(*file_, level, area, bands, bandCount, info_.tileSampleBytes, threads);
+      tile = jp2::DecodeJp2Area(*file_, level, decoded, bands, bandCount, info_.tileSampleBytes, threads);
+      if (tile && (decoded.x0 != area.x0 || decoded.y0 != area.y0 || decoded.x1 != area.x1 || decoded.y1 != area.y1)) {
+        const jp2::Jp2Layout& layout = file_->layout;
+        const auto x = [&](int32_t v) { return jp2::Reduce(layout.originX, v, level); };
+        const auto y = [&](int32_t v) { return jp2::Reduce(layout.originY, v, level); };
+        tile = tiles::CropTile(*tile, x(area.x0) - x(decoded.x0), y(area.y0) - y(decoded.y0), x(area.x1) - x(area.x0),
+                               y(area.y1) - y(area.y0));
+        if (!tile) Fail("out of memory for a decoded tile");
+      }
     } catch (...) {
       Fail("out of memory");
     }

@@ -5,9 +5,9 @@
 
 namespace vemo::pool {
 
-MemoryGate::MemoryGate(std::size_t capacity, std::function<void(std::size_t)> onAdmit,
-                       std::function<void(std::size_t, std::size_t)> onLeave)
-    : capacity_(capacity), onAdmit_(std::move(onAdmit)), onLeave_(std::move(onLeave)) {}
+MemoryGate::MemoryGate(std::size_t capacity, Bytes onAdmit, Bytes onLeave, std::function<void()> onDrained)
+    : capacity_(capacity), onAdmit_(std::move(onAdmit)), onLeave_(std::move(onLeave)),
+      onDrained_(std::move(onDrained)) {}
 
 void MemoryGate::Enter(std::size_t bytes) {
   {
@@ -20,14 +20,15 @@ void MemoryGate::Enter(std::size_t bytes) {
 }
 
 void MemoryGate::Leave(std::size_t bytes) {
-  std::size_t still = 0;
+  if (onLeave_) onLeave_(bytes);
+  bool drained = false;
   {
     std::lock_guard<std::mutex> hold(lock_);
     inFlight_ -= std::min(inFlight_, bytes);
-    still = inFlight_;
+    drained = inFlight_ == 0;
   }
   room_.notify_all();
-  if (onLeave_) onLeave_(bytes, still);
+  if (drained && onDrained_) onDrained_();
 }
 
 std::size_t MemoryGate::InFlight() const {

@@ -14,11 +14,12 @@ namespace vemo::pool {
 
 class MemoryGate {
  public:
-  // `onAdmit(bytes)` and `onLeave(bytes, stillInFlight)` (either may be empty) learn of the
-  // bytes each admission takes and gives back, under no lock of the gate; the shared gate lends
-  // them from the tile cache.
-  MemoryGate(std::size_t capacity, std::function<void(std::size_t)> onAdmit = {},
-             std::function<void(std::size_t, std::size_t)> onLeave = {});
+  // `onAdmit` learns of the bytes of each admission once they are counted, `onLeave` before they
+  // stop being counted (so what they pass on never exceeds what is in flight), `onDrained` of
+  // each moment nothing is left in flight; all under no lock of the gate, and any may be empty.
+  // The shared gate lends the bytes from the tile cache.
+  using Bytes = std::function<void(std::size_t)>;
+  MemoryGate(std::size_t capacity, Bytes onAdmit = {}, Bytes onLeave = {}, std::function<void()> onDrained = {});
   MemoryGate(const MemoryGate&) = delete;
   MemoryGate& operator=(const MemoryGate&) = delete;
 
@@ -33,8 +34,8 @@ class MemoryGate {
 
  private:
   const std::size_t capacity_;
-  const std::function<void(std::size_t)> onAdmit_;
-  const std::function<void(std::size_t, std::size_t)> onLeave_;
+  const Bytes onAdmit_, onLeave_;
+  const std::function<void()> onDrained_;
   mutable std::mutex lock_;
   std::condition_variable room_;
   std::size_t inFlight_ = 0;
