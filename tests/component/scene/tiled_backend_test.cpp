@@ -37,6 +37,9 @@ const ImageRecipe kRecipes[] = {
      {"REVERSIBLE=YES", "QUALITY=100", "RESOLUTIONS=4", "BLOCKXSIZE=128", "BLOCKYSIZE=128"}, {}},
     {"grey16.jp2", "JP2OpenJPEG", 256, 192, 1, GDT_UInt16,
      {"REVERSIBLE=YES", "QUALITY=100", "RESOLUTIONS=3", "BLOCKXSIZE=64", "BLOCKYSIZE=64"}, {}},
+    // One lossy codestream tile cut into cells, those a view lacks decoded together.
+    {"one_tile.jp2", "JP2OpenJPEG", 1200, 900, 3, GDT_Byte,
+     {"REVERSIBLE=NO", "QUALITY=40", "RESOLUTIONS=4", "BLOCKXSIZE=1200", "BLOCKYSIZE=1200"}, {}},
     // No overviews and larger than the virtual levels' floor: zoomed-out scenes read virtual levels.
     {"striped_wide.tif", "GTiff", 1400, 1000, 3, GDT_Byte, {"COMPRESS=DEFLATE"}, {}},
 };
