@@ -131,7 +131,7 @@ TEST(TiledBackend, CacheOnOffOrEvictingGivesTheSamePixels) {
   }
 }
 
-// Host threads on three sources at once, one cache small enough to evict under them.
+// Host threads on four sources at once, one cache small enough to evict under them.
 TEST(TiledBackend, ParallelViewsOnSeveralSourcesMatchSerialOnes) {
   pool::WorkPool pool(3);
   tiles::TileCache shared(200000, 4);
@@ -141,7 +141,7 @@ TEST(TiledBackend, ParallelViewsOnSeveralSourcesMatchSerialOnes) {
     std::vector<std::vector<uint8_t>> expected;
   };
   std::vector<Source> sources;
-  for (const size_t i : {size_t{0}, size_t{2}, size_t{3}}) {
+  for (const size_t i : {size_t{0}, size_t{2}, size_t{3}, size_t{5}}) {
     const ImageRecipe& r = kRecipes[i];
     tiles::TileCache off(0, 1);
     std::unique_ptr<RasterBackend> reference = OpenTiled(r, off, pool);
