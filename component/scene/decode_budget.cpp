@@ -13,12 +13,12 @@ namespace vemo::component {
 namespace {
 
 // glibc keeps what a thread frees in that thread's arena, and codecs free buffers of megabytes
-// on every thread that decodes: after as many bytes as the budget have been decoded through, the
-// free pages of every arena go back to the system once no decode runs.
+// on every thread that decodes: after an eighth of the budget has been decoded through, the free
+// pages of every arena go back to the system once no decode runs.
 std::atomic<std::size_t> sinceTrim{0};
 
 void Trim(std::size_t budget) {
-  if (sinceTrim < budget) return;
+  if (sinceTrim < budget / 8) return;
   sinceTrim = 0;
 #if defined(__GLIBC__)
   malloc_trim(0);

@@ -11,7 +11,8 @@ namespace vemo::component {
 std::vector<LevelSize> VirtualLevelSizes(LevelSize smallest) {
   std::vector<LevelSize> sizes;
   for (LevelSize s = smallest; std::max(s.width, s.height) > 2 * kVirtualFloor;) {
-    s = {(s.width + 1) / 2, (s.height + 1) / 2};
+    // Halving rounds up; a side of INT32_MAX must not overflow on the way.
+    s = {static_cast<int32_t>((int64_t{s.width} + 1) / 2), static_cast<int32_t>((int64_t{s.height} + 1) / 2)};
     sizes.push_back(s);
   }
   return sizes;
