@@ -3,7 +3,7 @@
 # what a tiny render of the same kind needs, plus the component's memory bound (the tile cache,
 # GDAL's block cache and 64 MiB). The files hold 768 MB and 4.3 GB of decoded pixels, so a render
 # that read a full-resolution level whole could not pass. Then views at three zooms of a JPEG 2000
-# image in one 4096 x 4096 tile (15 MB of codestream, which OpenJPEG takes in whole with a record
+# image in one 4096 x 4096 tile (29 MB of codestream, which OpenJPEG takes in whole with a record
 # of each of its 12288 code-blocks for every decode of any part of it), on 8 threads: a render
 # that decoded its parts of the tile side by side could not pass.
 # usage: memory_bound.sh VEMO SANITIZERS
@@ -27,7 +27,7 @@ make "$dir/tiny.tif" 256
 gdal_create -q -of GTiff -outsize 65429 22017 -bands 3 -co COMPRESS=JPEG -co PHOTOMETRIC=YCBCR -co BLOCKYSIZE=48 \
   -co SPARSE_OK=TRUE "$dir/wide.tif"
 export VEMO_THREADS=2 MALLOC_ARENA_MAX=2 VEMO_CACHE_MB=32 GDAL_CACHEMAX=16
-renders() { prlimit --as=$(($2 << 20)) "$vemo" render "$1" -o "$dir/out.png" "${@:3}" >"$dir/said" 2>&1; }
+renders() { prlimit --as=$(($2 << 20)) --stack=$((1 << 20)) "$vemo" render "$1" -o "$dir/out.png" "${@:3}" >"$dir/said" 2>&1; }
 # The smallest limit (to 4 MiB) under which the tiny file renders: libraries, stacks, heap arenas;
 # then that plus the bound.
 bound() {
@@ -54,10 +54,14 @@ within wide.tif "$limit" 1022 344
 echo "rendered within $limit MiB of address space ($limits)"
 
 export VEMO_THREADS=8
-"$vemo" sample -o "$dir/sample.tif" --size 4096 >/dev/null
+# 4-bit noise in three bands, made in no time: every byte of /dev/urandom folded into 0..15.
+fold=$(printf '\\000-\\017%.0s' {1..15})
+head -c $((4096 * 4096 * 3)) /dev/urandom | tr '\020-\377' "$fold" >"$dir/noise.raw"
+printf '%s\n' ENVI 'samples = 4096' 'lines = 4096' 'bands = 3' 'header offset = 0' 'data type = 1' \
+  'interleave = bip' 'byte order = 0' >"$dir/noise.hdr"
 for size in 4096 256; do
   gdal_translate -q -of JP2OpenJPEG -outsize "$size" "$size" -co BLOCKXSIZE=$size -co BLOCKYSIZE=$size \
-    -co QUALITY=100 -co REVERSIBLE=YES -co GMLJP2=NO -co GeoJP2=NO "$dir/sample.tif" "$dir/tile-$size.jp2"
+    -co QUALITY=100 -co REVERSIBLE=YES -co GMLJP2=NO -co GeoJP2=NO "$dir/noise.raw" "$dir/tile-$size.jp2"
 done
 read -r limit hi < <(bound "$dir/tile-256.jp2")
 limits="$hi MiB for a tiny render, plus the bound"
