@@ -1,32 +1,9 @@
 #include "tile.h"
 
-#include <sys/mman.h>
-
 #include <cstring>
 #include <new>
 
 namespace vemo::tiles {
-namespace {
-
-// Below this, the heap's own reuse serves well and a mapping would waste most of its last page.
-constexpr std::size_t kMappedBytes = std::size_t{64} << 10;
-
-}  // namespace
-
-void PixelRelease::operator()(std::byte* pixels) const {
-  if (bytes >= kMappedBytes) {
-    munmap(pixels, bytes);
-  } else {
-    delete[] pixels;
-  }
-}
-
-PixelMemory AllocatePixels(std::size_t bytes) {
-  if (bytes < kMappedBytes) return PixelMemory(new (std::nothrow) std::byte[bytes], PixelRelease{bytes});
-  void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (mapped == MAP_FAILED) return PixelMemory(nullptr, PixelRelease{bytes});
-  return PixelMemory(static_cast<std::byte*>(mapped), PixelRelease{bytes});
-}
 
 std::shared_ptr<Tile> NewTile(int32_t width, int32_t height, int32_t channels, int32_t sampleBytes) {
   if (width <= 0 || height <= 0 || channels <= 0 || (sampleBytes != 1 && sampleBytes != 2)) return nullptr;
@@ -36,7 +13,7 @@ std::shared_ptr<Tile> NewTile(int32_t width, int32_t height, int32_t channels, i
   tile->height = height;
   tile->channels = channels;
   tile->sampleBytes = sampleBytes;
-  tile->pixels = AllocatePixels(tile->Bytes());
+  tile->pixels.reset(new (std::nothrow) std::byte[tile->Bytes()]);
   if (!tile->pixels) return nullptr;
   return tile;
 }

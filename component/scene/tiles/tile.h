@@ -8,18 +8,6 @@
 
 namespace vemo::tiles {
 
-// Frees pixels that PixelMemory allocated.
-struct PixelRelease {
-  std::size_t bytes = 0;
-  void operator()(std::byte* pixels) const;
-};
-using PixelMemory = std::unique_ptr<std::byte[], PixelRelease>;
-
-// `bytes` of uninitialised pixels, or null when memory is short. Large ones are mapped from the
-// system on their own, so that a tile the cache drops gives its memory back at once: from the
-// heap's arenas it would stay with the thread that allocated it, out of reach of the others.
-PixelMemory AllocatePixels(std::size_t bytes);
-
 struct Tile {
   int32_t width = 0;
   int32_t height = 0;
@@ -28,7 +16,7 @@ struct Tile {
   // Some of its pixels did not decode and are background: shown, but never kept in the cache,
   // so that the next view tries the data again.
   bool partial = false;
-  PixelMemory pixels;
+  std::unique_ptr<std::byte[]> pixels;
 
   std::ptrdiff_t RowBytes() const { return std::ptrdiff_t{width} * channels * sampleBytes; }
   std::size_t Bytes() const { return static_cast<std::size_t>(RowBytes()) * static_cast<std::size_t>(height); }
