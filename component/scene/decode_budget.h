@@ -21,4 +21,25 @@ std::size_t DecodeBudgetBytes(std::size_t cacheBound);
 // Built on first use beside the shared tile cache.
 pool::MemoryGate& SharedDecodeGate();
 
+// Decodes below this pass unmetered: one per thread at most, they fit in the 64 MiB that the
+// memory bound leaves beside the caches, and metering each of the hundreds of small decodes of a
+// zoomed-out view costs it more than they hold.
+inline constexpr std::size_t kUnmeteredDecodeBytes = std::size_t{2} << 20;
+
+// Holds a decode's estimated bytes of the shared gate for its lifetime, unless they are few.
+class DecodePass {
+ public:
+  explicit DecodePass(std::size_t bytes) : bytes_(bytes < kUnmeteredDecodeBytes ? 0 : bytes) {
+    if (bytes_ != 0) SharedDecodeGate().Enter(bytes_);
+  }
+  ~DecodePass() {
+    if (bytes_ != 0) SharedDecodeGate().Leave(bytes_);
+  }
+  DecodePass(const DecodePass&) = delete;
+  DecodePass& operator=(const DecodePass&) = delete;
+
+ private:
+  const std::size_t bytes_;
+};
+
 }  // namespace vemo::component

@@ -76,7 +76,7 @@ tiles::TilePtr DecodeJp2Area(const Jp2File& file, int32_t reduction, const Jp2Ar
       }
     }
   }
-  const pool::GatePass pass(component::SharedDecodeGate(), DecodeBytes(file, reduction, area));
+  const component::DecodePass pass(DecodeBytes(file, reduction, area));
   Jp2Session session;
   opj_stream_t* stream = file.index ? NewTileStream(file.fd, *file.index, met) : NewFileStream(file.fd, file.size);
   if (!session.Start(stream, layout.format, threads)) {
