@@ -53,7 +53,9 @@ within big.tif "$limit" 1000 1000
 within wide.tif "$limit" 1022 344
 echo "rendered within $limit MiB of address space ($limits)"
 
-export VEMO_THREADS=8
+# One heap arena: an arena of its own reserves address space 64 MiB at a time, which of the codec's
+# threads takes one varies from run to run, and the limit is to measure memory, not reservations.
+export VEMO_THREADS=8 MALLOC_ARENA_MAX=1
 # 4-bit noise in three bands, made in no time: every byte of /dev/urandom folded into 0..15.
 fold=$(printf '\\000-\\017%.0s' {1..15})
 head -c $((4096 * 4096 * 3)) /dev/urandom | tr '\020-\377' "$fold" >"$dir/noise.raw"
