@@ -46,6 +46,8 @@ within() {
     exit 1
   fi
   grep -q "$3 x $4 pixels" "$dir/said" || { echo "$1: not $3 x $4 pixels: $(cat "$dir/said")"; exit 1; }
+  # A part that ran out of memory would be drawn as background, with a warning.
+  if grep -q "warning" "$dir/said"; then echo "$1: parts not drawn within $2 MiB: $(cat "$dir/said")"; exit 1; fi
 }
 read -r limit hi < <(bound "$dir/tiny.tif")
 limits="$hi MiB for a tiny render, plus the bound"
