@@ -64,7 +64,7 @@ class Trimmer {
 
 }  // namespace
 
-std::size_t DecodeBudgetBytes(std::size_t cacheBound) { return std::max(kMinDecodeBytes, cacheBound / 2); }
+std::size_t DecodeBudgetBytes(std::size_t cacheBound) { return std::max(kMinDecodeBytes, cacheBound / 4); }
 
 pool::MemoryGate& SharedDecodeGate() {
   static const std::size_t budget = DecodeBudgetBytes(tiles::SharedTileCache().Bound());

@@ -15,7 +15,8 @@ namespace vemo::component {
 
 inline constexpr std::size_t kMinDecodeBytes = std::size_t{64} << 20;
 
-// Half the cache bound, at least kMinDecodeBytes: what decodes in flight may hold at once.
+// A quarter of the cache bound, at least kMinDecodeBytes: what decodes in flight may hold at once
+// (more decodes side by side leave more freed memory scattered over the threads' heap arenas).
 std::size_t DecodeBudgetBytes(std::size_t cacheBound);
 
 // Built on first use beside the shared tile cache.
