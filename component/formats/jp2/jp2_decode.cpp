@@ -106,6 +106,14 @@ tiles::TilePtr DecodeJp2Area(const Jp2File& file, int32_t reduction, const Jp2Ar
     component::Fail("the decoded area's components or size differ from the header's");
     return nullptr;
   }
+  // OpenJPEG applies a channel definition box only as it decodes. GDAL's reading composites an
+  // opacity component over the background, as views show alpha: such a file goes there.
+  for (OPJ_UINT32 c = 0; c < image->numcomps; ++c) {
+    if (image->comps[c].alpha != 0) {
+      component::Fail("component %u is marked as opacity, which goes to GDAL", c);
+      return nullptr;
+    }
+  }
   std::shared_ptr<tiles::Tile> tile = tiles::NewTile(static_cast<int32_t>(width), static_cast<int32_t>(height),
                                                       bandCount, sampleBytes);
   if (!tile) {
