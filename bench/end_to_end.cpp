@@ -13,6 +13,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vemo_bench {
@@ -186,6 +187,31 @@ void PrintFile(const std::vector<std::string>& names, const FileTimes& times) {
   table.Print();
 }
 
+// JPEG 2000 cold views against their targets beside GDAL on all cores: twice as fast at level 0,
+// five times at the others. Where a target is missed, the line gives the floor that the
+// library's own decoding sets: its one-thread time spread perfectly over every core.
+void PrintJp2Targets(const std::vector<std::string>& names, const FileTimes& times) {
+  const int mine = IndexOf(names, "vemo"), gdal = IndexOf(names, "GDAL all cores");
+  const int single = IndexOf(names, kVemoOneThread);
+  if (mine < 0 || gdal < 0 || single < 0) return;
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  std::printf("JPEG 2000 cold views against the targets (vemo / GDAL all cores):\n\n");
+  for (int l = 0; l < kLevelCount; ++l) {
+    const double vemo = times[l][mine].cold.Median(), peer = times[l][gdal].cold.Median();
+    const double target = kLevels[l] == 0 ? 0.5 : 0.2;
+    const double floor = times[l][single].cold.Median() / cores;
+    if (!(vemo > 0) || !(peer > 0)) continue;
+    const bool met = vemo <= target * peer;
+    std::printf("- level %d: %.2fx against %.2fx: %s", kLevels[l], vemo / peer, target, met ? "met" : "not met");
+    if (!met) {
+      std::printf(" (one thread decodes the view in %.0f ms, so %u cores need at least %.1f ms: %.2fx of GDAL's %.1f ms)",
+                  times[l][single].cold.Median(), cores, floor, floor / peer, peer);
+    }
+    std::printf("\n");
+  }
+  std::printf("\n");
+}
+
 void RunFile(const Config& config, const char* label, const std::string& path) {
   std::printf("### %s (%s)\n\n", label, std::filesystem::path(path).filename().c_str());
   const std::vector<PeerKind> kinds = Peers(config);
@@ -197,6 +223,7 @@ void RunFile(const Config& config, const char* label, const std::string& path) {
   names.insert(names.begin() + 1, kVemoOneThread);
   for (int l = 0; l < kLevelCount; ++l) times[l].insert(times[l].begin() + 1, oneThread[l]);
   PrintFile(names, times);
+  if (path.size() > 4 && path.compare(path.size() - 4, 4, ".jp2") == 0) PrintJp2Targets(names, times);
 }
 
 }  // namespace

@@ -54,12 +54,16 @@ void RunMemory(const Config& config, const BenchFiles& files) {
   std::printf("Tile cache bound %.0f MiB plus GDAL's block cache bound %.0f MiB (GDAL_CACHEMAX, as the component "
               "sets it for a host that has not) = %.0f MiB. Up to %d views per file, %.2f MiB of pixels each.\n\n",
               tileBound, gdalBound, bound, count, viewMiB);
-  if (!ResetPeak()) std::printf("(the peak could not be reset: it includes the set-up)\n\n");
-  const double before = StatusMiB("VmRSS");
   Table table({"file", "views", "pixels read MiB", "resident before MiB", "peak resident MiB", "peak - before MiB",
                "(peak - before) / bounds"});
+  std::vector<std::string> verdicts;
+  // The target: growth within the bounds plus 64 MiB for what no cache counts.
+  const double allowed = bound + 64;
   for (const std::string& path : {files.tiff, files.jp2}) {
     if (path.empty()) continue;
+    // Each file from the resident size the one before left, so its own peak is measured.
+    if (!ResetPeak()) std::printf("(the peak could not be reset: it includes the set-up)\n\n");
+    const double before = StatusMiB("VmRSS");
     const std::vector<View> views = RasterPan(config.imageSize, count);
     bool ok = false;
     if (const std::unique_ptr<Peer> peer = MakeVemoPeer(path)) {
@@ -69,8 +73,13 @@ void RunMemory(const Config& config, const BenchFiles& files) {
     table.AddRow({path.substr(path.find_last_of('/') + 1), ok ? std::to_string(views.size()) : "failed",
                   Fixed(static_cast<double>(views.size()) * viewMiB, 0), Fixed(before, 0), Fixed(peak, 0),
                   Fixed(peak - before, 0), Ratio(peak - before, bound)});
+    const std::string name = path.substr(path.find_last_of('/') + 1);
+    verdicts.push_back("- " + name + ": " + Fixed(peak - before, 0) + " MiB against " + Fixed(allowed, 0) +
+                       " MiB (the bounds + 64 MiB): " + (peak - before <= allowed ? "met" : "not met"));
   }
   table.Print();
+  for (const std::string& verdict : verdicts) std::printf("%s\n", verdict.c_str());
+  std::printf("\n");
 }
 
 }  // namespace vemo_bench

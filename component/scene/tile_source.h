@@ -33,6 +33,14 @@ class TileSource {
   // default the tiles it meets are decoded one at a time and copied, none kept.
   virtual tiles::TilePtr DecodeArea(int32_t level, const PixelArea& area, const int32_t* bands, int32_t bandCount,
                                     int32_t threads);
+  // Cells that decode at less cost together than one by one (parts of one codestream tile, whose
+  // data a codec takes in and sets up whole for any part of it) share a group; -1 for a cell
+  // that decodes alone, as every cell does by default.
+  virtual int64_t DecodeGroup(int32_t level, int32_t column, int32_t row) const;
+  // Cells [c0, c1) x [r0, r1) of the level, of one group, as one tile, like DecodeArea's over
+  // their pixels (which it is by default).
+  virtual tiles::TilePtr DecodeCells(int32_t level, int32_t c0, int32_t r0, int32_t c1, int32_t r1,
+                                     const int32_t* bands, int32_t bandCount, int32_t threads);
 };
 
 }  // namespace vemo::component

@@ -185,15 +185,18 @@ class TiledBackend final : public RasterBackend {
     // threads to this one (empty when nothing was said: "the tile did not decode").
     std::vector<std::string> reasons(missing.size());
     if (!missing.empty()) {
+      const std::vector<std::vector<size_t>> jobs = GroupJobs(read.level, missing, keyOf);
       // Workers that this batch leaves idle may help inside its decodes; counting only idle ones
       // keeps many host threads at once from each starting decoder threads of their own.
       const size_t idle = static_cast<size_t>(pool_.IdleWorkers());
-      const auto threads = static_cast<int32_t>(
-          missing.size() > idle ? 1 : std::max<size_t>(1, (idle + 1) / missing.size()));
-      pool_.Run(missing.size(), [&](size_t k) {
-        const size_t i = missing[k];
+      const auto threads =
+          static_cast<int32_t>(jobs.size() > idle ? 1 : std::max<size_t>(1, (idle + 1) / jobs.size()));
+      pool_.Run(jobs.size(), [&](size_t j) {
+        const std::vector<size_t>& job = jobs[j];
         // The reason comes from the thread that decoded the tile, this one or another.
         try {
+          if (job.size() > 1) return DecodeGroup(read, job, missing, keyOf, threads, mosaic, &reasons);
+          const size_t k = job[0], i = missing[k];
           const tiles::TileKey key = keyOf(i);
           mosaic->tiles[i] = cache_.GetOrDecode(
               key,
@@ -210,12 +213,64 @@ class TiledBackend final : public RasterBackend {
               },
               &reasons[k]);
         } catch (const std::bad_alloc&) {
-          mosaic->tiles[i] = nullptr;
-          reasons[k] = "out of memory";   // short enough to need no allocation
+          for (const size_t k : job) {
+            mosaic->tiles[missing[k]] = nullptr;
+            reasons[k] = "out of memory";   // short enough to need no allocation
+          }
         }
       });
     }
     return Settle(read, missing, reasons, keyOf, mosaic);
+  }
+
+  // The missing cells (indices into `missing`) in decode jobs: the cells of one decode group
+  // together, every other cell alone.
+  template <typename KeyOf>
+  std::vector<std::vector<size_t>> GroupJobs(int32_t level, const std::vector<size_t>& missing, const KeyOf& keyOf) {
+    std::vector<std::vector<size_t>> jobs;
+    std::vector<std::pair<int64_t, size_t>> groups;   // group, its job; few per view
+    for (size_t k = 0; k < missing.size(); ++k) {
+      const tiles::TileKey key = keyOf(missing[k]);
+      const int64_t group = source_->DecodeGroup(level, key.column, key.row);
+      const auto found = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == group; });
+      if (group < 0 || found == groups.end()) {
+        if (group >= 0) groups.emplace_back(group, jobs.size());
+        jobs.push_back({k});
+      } else {
+        jobs[found->second].push_back(k);
+      }
+    }
+    return jobs;
+  }
+
+  // Decodes the cells of one group in one call over their bounding box and cuts it into the
+  // cells, which the cache keeps (unless another view is decoding them) and the mosaic takes.
+  template <typename KeyOf>
+  void DecodeGroup(const WindowRead& read, const std::vector<size_t>& job, const std::vector<size_t>& missing,
+                   const KeyOf& keyOf, int32_t threads, resample::Mosaic* mosaic, std::vector<std::string>* reasons) {
+    const tiles::TileGrid& grid = source_->Grid(read.level);
+    int32_t c0 = INT32_MAX, r0 = INT32_MAX, c1 = 0, r1 = 0;
+    for (const size_t k : job) {
+      const tiles::TileKey key = keyOf(missing[k]);
+      c0 = std::min(c0, key.column), c1 = std::max(c1, key.column + 1);
+      r0 = std::min(r0, key.row), r1 = std::max(r1, key.row + 1);
+    }
+    ClearReason();
+    const tiles::TilePtr whole = source_->DecodeCells(read.level, c0, r0, c1, r1, read.bands, read.bandCount, threads);
+    const std::string why = !whole || whole->partial ? LastReason() : "";
+    const int32_t x0 = grid.xEdges[static_cast<size_t>(c0)], y0 = grid.yEdges[static_cast<size_t>(r0)];
+    for (const size_t k : job) {
+      const tiles::TileKey key = keyOf(missing[k]);
+      const auto c = static_cast<size_t>(key.column), r = static_cast<size_t>(key.row);
+      tiles::TilePtr cell;
+      if (whole) {
+        cell = tiles::CropTile(*whole, grid.xEdges[c] - x0, grid.yEdges[r] - y0, grid.xEdges[c + 1] - grid.xEdges[c],
+                               grid.yEdges[r + 1] - grid.yEdges[r]);
+      }
+      if (cell && !cell->partial) cache_.Put(key, cell);
+      if (!cell || cell->partial) (*reasons)[k] = whole && !cell ? "out of memory" : why;
+      mosaic->tiles[missing[k]] = std::move(cell);
+    }
   }
 
   // Notes the mosaic's tiles in the read's damage and puts background in place of those that did

@@ -118,6 +118,16 @@ class VirtualLevels final : public TileSource {
     return TileSource::DecodeArea(level, area, bands, bandCount, threads);
   }
 
+  int64_t DecodeGroup(int32_t level, int32_t column, int32_t row) const override {
+    return level <= base_ ? source_->DecodeGroup(level, column, row) : -1;
+  }
+
+  tiles::TilePtr DecodeCells(int32_t level, int32_t c0, int32_t r0, int32_t c1, int32_t r1, const int32_t* bands,
+                             int32_t bandCount, int32_t threads) override {
+    if (level <= base_) return source_->DecodeCells(level, c0, r0, c1, r1, bands, bandCount, threads);
+    return TileSource::DecodeCells(level, c0, r0, c1, r1, bands, bandCount, threads);
+  }
+
  private:
   template <typename T>
   tiles::TilePtr Reduce(int32_t level, const PixelArea& area, const int32_t* bands, int32_t bandCount,

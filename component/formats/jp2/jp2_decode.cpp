@@ -2,6 +2,7 @@
 
 #include "core/reason.h"
 #include "formats/common/channel_pack.h"
+#include "scene/decode_budget.h"
 
 #include "jp2_grid.h"
 #include "jp2_index.h"
@@ -25,7 +26,30 @@ std::vector<int32_t> TilesMet(const Jp2Layout& layout, const Jp2Area& area) {
   return tiles;
 }
 
+// OpenJPEG's record of a code-block with its first segments, rounded up.
+constexpr std::size_t kCodeBlockBytes = 512;
+
 }  // namespace
+
+std::size_t DecodeBytes(const Jp2File& file, int32_t reduction, const Jp2Area& area) {
+  const Jp2Layout& layout = file.layout;
+  uint64_t tileData = file.size;
+  if (file.index) {
+    tileData = 0;
+    for (int32_t t : TilesMet(layout, area)) {
+      uint64_t bytes = 0;
+      for (const ByteRange& part : file.index->tileParts.at(static_cast<std::size_t>(t))) bytes += part.length;
+      tileData = std::max(tileData, bytes);
+    }
+  }
+  const uint64_t width = static_cast<uint64_t>(Reduce(layout.originX, area.x1, reduction) -
+                                               Reduce(layout.originX, area.x0, reduction));
+  const uint64_t height = static_cast<uint64_t>(Reduce(layout.originY, area.y1, reduction) -
+                                                Reduce(layout.originY, area.y0, reduction));
+  const uint64_t samples = width * height * static_cast<uint64_t>(layout.components);
+  return static_cast<std::size_t>(tileData + static_cast<uint64_t>(layout.codeBlocksPerTile) * kCodeBlockBytes +
+                                  2 * samples * sizeof(int32_t));
+}
 
 tiles::TilePtr DecodeJp2Area(const Jp2File& file, int32_t reduction, const Jp2Area& area, const int32_t* bands,
                              int32_t bandCount, int32_t sampleBytes, int32_t threads, bool* undecodable) {
@@ -52,6 +76,7 @@ tiles::TilePtr DecodeJp2Area(const Jp2File& file, int32_t reduction, const Jp2Ar
       }
     }
   }
+  const component::DecodePass pass(DecodeBytes(file, reduction, area));
   Jp2Session session;
   opj_stream_t* stream = file.index ? NewTileStream(file.fd, *file.index, met) : NewFileStream(file.fd, file.size);
   if (!session.Start(stream, layout.format, threads)) {
@@ -80,6 +105,14 @@ tiles::TilePtr DecodeJp2Area(const Jp2File& file, int32_t reduction, const Jp2Ar
   if (!described) {
     component::Fail("the decoded area's components or size differ from the header's");
     return nullptr;
+  }
+  // OpenJPEG applies a channel definition box only as it decodes. GDAL's reading composites an
+  // opacity component over the background, as views show alpha: such a file goes there.
+  for (OPJ_UINT32 c = 0; c < image->numcomps; ++c) {
+    if (image->comps[c].alpha != 0) {
+      component::Fail("component %u is marked as opacity, which goes to GDAL", c);
+      return nullptr;
+    }
   }
   std::shared_ptr<tiles::Tile> tile = tiles::NewTile(static_cast<int32_t>(width), static_cast<int32_t>(height),
                                                       bandCount, sampleBytes);

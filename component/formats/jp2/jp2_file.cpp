@@ -94,12 +94,13 @@ bool ReadLayout(const Jp2Session& session, Jp2Layout* layout) {
 // Whether OpenJPEG may set up the codestream's tiles at all, whatever reads the file with it:
 // every tile has a tile-part of at least an SOT and an SOD marker (14 bytes) in the file, and
 // OpenJPEG keeps a record of some kilobytes per tile for each codec a reader opens.
-bool TilesWithinBound(const Jp2Session& session, uint64_t fileSize) {
+bool TilesWithinBound(const Jp2Session& session, uint64_t fileSize, int64_t* codeBlocksPerTile) {
   opj_codestream_info_v2_t* info = opj_get_cstr_info(session.codec());
   if (info == nullptr) return component::Fail("OpenJPEG gave no codestream information");
   const uint64_t tiles = uint64_t{info->tw} * info->th;
   const int64_t codeBlocks = CodeBlocksPerTile(*session.image(), *info);
   opj_destroy_cstr_info(&info);
+  *codeBlocksPerTile = codeBlocks;
   if (tiles * 14 > fileSize) {
     return component::Fail("the codestream declares %llu tiles, more than the file's %llu bytes can hold",
                            static_cast<unsigned long long>(tiles), static_cast<unsigned long long>(fileSize));
@@ -114,12 +115,7 @@ bool TilesWithinBound(const Jp2Session& session, uint64_t fileSize) {
 // Codestream tile t's area, or, where that is empty at the reduction, the first cell of the
 // reduction's grid.
 Jp2Area TileArea(const Jp2Layout& layout, int32_t t, int32_t reduction) {
-  const int64_t column = t % layout.tilesAcross, row = t / layout.tilesAcross;
-  const auto clip = [](int64_t v, int32_t size) { return static_cast<int32_t>(std::clamp<int64_t>(v, 0, size)); };
-  const int64_t x = layout.tileOriginX + column * layout.tileWidth - layout.originX;
-  const int64_t y = layout.tileOriginY + row * layout.tileHeight - layout.originY;
-  const Jp2Area area{clip(x, layout.width), clip(y, layout.height), clip(x + layout.tileWidth, layout.width),
-                     clip(y + layout.tileHeight, layout.height)};
+  const Jp2Area area = CodestreamTileArea(layout, t);
   if (Reduce(layout.originX, area.x1, reduction) > Reduce(layout.originX, area.x0, reduction) &&
       Reduce(layout.originY, area.y1, reduction) > Reduce(layout.originY, area.y0, reduction)) {
     return area;
@@ -189,8 +185,9 @@ std::unique_ptr<Jp2File> OpenJp2File(const char* path, bool* damaged) {
   }
   {
     Jp2Session session;
+    int64_t codeBlocks = 0;
     if (!session.Start(NewFileStream(file->fd, file->size), file->layout.format, 1) ||
-        !TilesWithinBound(session, file->size)) {
+        !TilesWithinBound(session, file->size, &codeBlocks)) {
       if (damaged != nullptr) *damaged = true;
       component::AddContext("JPEG 2000 header");
       return nullptr;
@@ -205,6 +202,7 @@ std::unique_ptr<Jp2File> OpenJp2File(const char* path, bool* damaged) {
       component::AddContext("JPEG 2000 header");
       return nullptr;
     }
+    file->layout.codeBlocksPerTile = codeBlocks;
   }
   // The probe decodes through the index too: an index that OpenJPEG does not follow is dropped.
   file->index = IndexCodestream(file->fd, file->size, file->layout.format,

@@ -22,6 +22,7 @@ struct Jp2Layout {
   int32_t tileOriginX = 0, tileOriginY = 0, tileWidth = 0, tileHeight = 0;
   int32_t tilesAcross = 0, tilesDown = 0;
   int32_t resolutions = 0;               // so reductions 0 .. resolutions - 1 exist
+  int64_t codeBlocksPerTile = 0;         // of the largest codestream tile, over every component
 };
 
 struct Jp2File {

@@ -5,9 +5,10 @@
 
 namespace vemo::component {
 
-// Declines what OpenJPEG does not decode as is (palettes, YCC, subsampled or signed components),
-// which then goes to GDAL's own JPEG 2000 driver; refuses for every entry data that OpenJPEG
-// fails on in the probe. A file with a damaged or missing tile that passes the probe is opened:
+// Declines what OpenJPEG does not decode as is (palettes, YCC, subsampled or signed components)
+// and a component marked as opacity, which then go to GDAL's own JPEG 2000 driver (which
+// composites opacity as views show alpha); refuses for every entry data that OpenJPEG fails on
+// in the probe. A file with a damaged or missing tile that passes the probe is opened:
 // that tile fails alone.
 extern const FormatEntry kJp2Format;
 

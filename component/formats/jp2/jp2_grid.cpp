@@ -7,13 +7,17 @@ namespace {
 
 int64_t CeilShift(int64_t v, int32_t shift) { return (v + (int64_t{1} << shift) - 1) >> shift; }
 
+bool SplitsTiles(int32_t tileSize, int32_t reduction) {
+  return std::max<int64_t>(1, tileSize >> std::min(reduction, 31)) > 2 * kTileTarget;
+}
+
 // Tile edges along one axis, in image coordinates.
 std::vector<int32_t> AxisEdges(int32_t origin, int32_t size, int32_t tileOrigin, int32_t tileSize, int32_t reduction) {
   // A codestream may declare up to 32 reductions; no 32-bit tile side survives 31 halvings.
   const int64_t reducedTile = std::max<int64_t>(1, tileSize >> std::min(reduction, 31));
   const int64_t group = std::max<int64_t>(1, kGroupTarget / reducedTile);
   const int64_t split = int64_t{kTileTarget} << reduction;
-  const bool splitTiles = reducedTile > 2 * kTileTarget;
+  const bool splitTiles = SplitsTiles(tileSize, reduction);
   std::vector<int32_t> edges;
   // Tile k covers reference grid [tileOrigin + k * tileSize, ... + tileSize) clipped to the image.
   const int64_t firstTile = (int64_t{origin} - tileOrigin) / tileSize;
@@ -50,6 +54,15 @@ int32_t Reduce(int32_t origin, int32_t v, int32_t reduction) {
   return static_cast<int32_t>(CeilShift(int64_t{origin} + v, reduction) - CeilShift(origin, reduction));
 }
 
+Jp2Area CodestreamTileArea(const Jp2Layout& layout, int32_t t) {
+  const int64_t column = t % layout.tilesAcross, row = t / layout.tilesAcross;
+  const auto clip = [](int64_t v, int32_t size) { return static_cast<int32_t>(std::clamp<int64_t>(v, 0, size)); };
+  const int64_t x = layout.tileOriginX + column * layout.tileWidth - layout.originX;
+  const int64_t y = layout.tileOriginY + row * layout.tileHeight - layout.originY;
+  return {clip(x, layout.width), clip(y, layout.height), clip(x + layout.tileWidth, layout.width),
+          clip(y + layout.tileHeight, layout.height)};
+}
+
 Jp2Grid GridAt(const Jp2Layout& layout, int32_t reduction) {
   Jp2Grid grid;
   grid.xImage = AxisEdges(layout.originX, layout.width, layout.tileOriginX, layout.tileWidth, reduction);
@@ -58,6 +71,7 @@ Jp2Grid GridAt(const Jp2Layout& layout, int32_t reduction) {
   grid.reduced.yEdges = ReduceEdges(layout.originY, &grid.yImage, reduction);
   grid.reduced.width = grid.reduced.xEdges.back();
   grid.reduced.height = grid.reduced.yEdges.back();
+  grid.splitsTiles = SplitsTiles(layout.tileWidth, reduction) || SplitsTiles(layout.tileHeight, reduction);
   return grid;
 }
 

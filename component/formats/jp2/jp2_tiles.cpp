@@ -10,6 +10,8 @@
 namespace vemo::component {
 namespace {
 
+int64_t Pixels(const jp2::Jp2Area& area) { return int64_t{area.x1 - area.x0} * (area.y1 - area.y0); }
+
 class Jp2Tiles final : public TileSource {
  public:
   explicit Jp2Tiles(std::unique_ptr<jp2::Jp2File> file) : file_(std::move(file)) {
@@ -29,16 +31,51 @@ class Jp2Tiles final : public TileSource {
 
   tiles::TilePtr DecodeTile(int32_t level, int32_t column, int32_t row, const int32_t* bands, int32_t bandCount,
                             int32_t threads) override {
+    return DecodeCells(level, column, row, column + 1, row + 1, bands, bandCount, threads);
+  }
+
+  // Where cells split codestream tiles, those of one codestream tile form a group: OpenJPEG
+  // takes in the tile's data and sets up all its code-blocks for any part of it, then decodes
+  // only the code-blocks that the area needs.
+  int64_t DecodeGroup(int32_t level, int32_t column, int32_t row) const override {
     const jp2::Jp2Grid& grid = grids_.at(static_cast<size_t>(level));
-    const auto c = static_cast<size_t>(column), r = static_cast<size_t>(row);
-    const jp2::Jp2Area area{grid.xImage.at(c), grid.yImage.at(r), grid.xImage.at(c + 1), grid.yImage.at(r + 1)};
+    if (!grid.splitsTiles) return -1;
+    const jp2::Jp2Layout& layout = file_->layout;
+    const int64_t across = (int64_t{layout.originX} + grid.xImage.at(static_cast<size_t>(column)) - layout.tileOriginX) /
+                           layout.tileWidth;
+    const int64_t down = (int64_t{layout.originY} + grid.yImage.at(static_cast<size_t>(row)) - layout.tileOriginY) /
+                         layout.tileHeight;
+    return down * layout.tilesAcross + across;
+  }
+
+  tiles::TilePtr DecodeCells(int32_t level, int32_t c0, int32_t r0, int32_t c1, int32_t r1, const int32_t* bands,
+                             int32_t bandCount, int32_t threads) override {
+    const jp2::Jp2Grid& grid = grids_.at(static_cast<size_t>(level));
+    const jp2::Jp2Area area{grid.xImage.at(static_cast<size_t>(c0)), grid.yImage.at(static_cast<size_t>(r0)),
+                            grid.xImage.at(static_cast<size_t>(c1)), grid.yImage.at(static_cast<size_t>(r1))};
+    // OpenJPEG decodes a whole codestream tile on all its threads, and a part of one partly on one
+    // thread: over half of a tile decodes sooner whole, then cut.
+    const int64_t group = DecodeGroup(level, c0, r0);
+    const jp2::Jp2Area tileArea = group < 0 ? area : jp2::CodestreamTileArea(file_->layout, static_cast<int32_t>(group));
+    const jp2::Jp2Area decoded = Pixels(area) * 2 > Pixels(tileArea) ? tileArea : area;
     tiles::TilePtr tile;
     try {
-      tile = jp2::DecodeJp2Area(*file_, level, area, bands, bandCount, info_.tileSampleBytes, threads);
+      tile = jp2::DecodeJp2Area(*file_, level, decoded, bands, bandCount, info_.tileSampleBytes, threads);
+      if (tile && (decoded.x0 != area.x0 || decoded.y0 != area.y0 || decoded.x1 != area.x1 || decoded.y1 != area.y1)) {
+        const jp2::Jp2Layout& layout = file_->layout;
+        const auto x = [&](int32_t v) { return jp2::Reduce(layout.originX, v, level); };
+        const auto y = [&](int32_t v) { return jp2::Reduce(layout.originY, v, level); };
+        tile = tiles::CropTile(*tile, x(area.x0) - x(decoded.x0), y(area.y0) - y(decoded.y0), x(area.x1) - x(area.x0),
+                               y(area.y1) - y(area.y0));
+        if (!tile) Fail("out of memory for a decoded tile");
+      }
     } catch (...) {
       Fail("out of memory");
     }
-    if (!tile) AddContext("JPEG 2000 tile %d,%d of level %d", column, row, level);
+    if (!tile && c1 - c0 == 1 && r1 - r0 == 1) AddContext("JPEG 2000 tile %d,%d of level %d", c0, r0, level);
+    if (!tile && (c1 - c0 > 1 || r1 - r0 > 1)) {
+      AddContext("JPEG 2000 tiles %d,%d to %d,%d of level %d", c0, r0, c1 - 1, r1 - 1, level);
+    }
     return tile;
   }
 

@@ -28,4 +28,13 @@ using TilePtr = std::shared_ptr<const Tile>;
 // A tile with uninitialised pixels, or null when memory is short.
 std::shared_ptr<Tile> NewTile(int32_t width, int32_t height, int32_t channels, int32_t sampleBytes);
 
+// Copies `width` x `height` pixels from (fromX, fromY) of `from` to (toX, toY) of `to`, a tile of
+// the same channels and sample bytes; both rectangles lie inside their tiles.
+void CopyPixels(const Tile& from, int32_t fromX, int32_t fromY, Tile* to, int32_t toX, int32_t toY, int32_t width,
+                int32_t height);
+
+// The part of `from` at (x, y), `width` x `height`, as a tile of its own (partial when `from` is),
+// or null when memory is short.
+TilePtr CropTile(const Tile& from, int32_t x, int32_t y, int32_t width, int32_t height);
+
 }  // namespace vemo::tiles

@@ -1,5 +1,6 @@
 #include "tile_cache.h"
 
+#include <algorithm>
 #include <future>
 #include <list>
 #include <mutex>
@@ -33,10 +34,13 @@ struct TileCache::Shard {
   std::list<const TileKey*> recency;   // most recently used first; keys live in `entries`
   std::size_t bytes = 0;
   std::size_t bound = 0;
+  std::size_t lent = 0;   // counted against the bound besides the kept tiles
+
+  std::size_t Room() const { return bound - std::min(bound, lent); }
 
   void Keep(const TileKey& key, TilePtr tile) {
     const std::size_t size = tile->Bytes();
-    if (size > bound) {
+    if (size > Room()) {
       entries.erase(key);
       return;
     }
@@ -46,7 +50,11 @@ struct TileCache::Shard {
     recency.push_front(&it->first);
     it->second.recency = recency.begin();
     bytes += size;
-    while (bytes > bound) Drop(*recency.back());
+    Trim();
+  }
+
+  void Trim() {
+    while (bytes > Room() && !recency.empty()) Drop(*recency.back());
   }
 
   void Drop(const TileKey& key) {
@@ -118,6 +126,13 @@ TilePtr TileCache::GetOrDecode(const TileKey& key, const ExplainingDecoder& deco
   return tile;
 }
 
+void TileCache::Put(const TileKey& key, TilePtr tile) {
+  if (bound_ == 0 || !tile || tile->partial) return;
+  Shard& shard = ShardOf(key);
+  const std::lock_guard<std::mutex> hold(shard.lock);
+  if (shard.entries.try_emplace(key).second) shard.Keep(key, std::move(tile));
+}
+
 TilePtr TileCache::Find(const TileKey& key) {
   if (bound_ == 0) return nullptr;
   Shard& shard = ShardOf(key);
@@ -135,6 +150,23 @@ void TileCache::EraseSource(uint64_t source) {
       const TileKey* key = *it++;
       if (key->source == source) shard->Drop(*key);
     }
+  }
+}
+
+void TileCache::Lend(std::size_t bytes) {
+  const std::size_t share = (bytes + shards_.size() - 1) / shards_.size();
+  for (auto& shard : shards_) {
+    std::lock_guard<std::mutex> hold(shard->lock);
+    shard->lent += share;
+    shard->Trim();
+  }
+}
+
+void TileCache::GiveBack(std::size_t bytes) {
+  const std::size_t share = (bytes + shards_.size() - 1) / shards_.size();
+  for (auto& shard : shards_) {
+    std::lock_guard<std::mutex> hold(shard->lock);
+    shard->lent -= std::min(shard->lent, share);
   }
 }
 

@@ -40,11 +40,20 @@ class TileCache {
   // decoded it; `why` is left alone for a whole tile. May throw std::bad_alloc copying `why`.
   TilePtr GetOrDecode(const TileKey& key, const ExplainingDecoder& decode, std::string* why);
 
+  // Keeps a whole tile decoded outside GetOrDecode (with others, in one call), unless the key is
+  // kept or being decoded already. May throw std::bad_alloc.
+  void Put(const TileKey& key, TilePtr tile);
+
   // The kept tile, counted as used, or null when it is absent or still decoding.
   TilePtr Find(const TileKey& key);
 
   // Drops every kept tile of one source (tiles still decoding are left to finish).
   void EraseSource(uint64_t source);
+
+  // Counts `bytes` of memory used elsewhere (a codec's work in flight) against the bound until
+  // they are given back, dropping kept tiles to make room now; give back exactly what was lent.
+  void Lend(std::size_t bytes);
+  void GiveBack(std::size_t bytes);
 
   std::size_t Bytes() const;
   std::size_t Bound() const { return bound_; }

@@ -49,6 +49,51 @@ TEST(TileCacheTest, KeepsTheBoundAndEvictsTheLeastRecentlyUsed) {
   EXPECT_LE(cache.Bytes(), cache.Bound());
 }
 
+// Memory lent to decodes in flight counts against the bound: kept tiles make room at once and
+// nothing beyond the rest is kept until it is given back, over every shard.
+TEST(TileCacheTest, LentBytesCountAgainstTheBound) {
+  for (const int32_t shards : {1, 2}) {
+    SCOPED_TRACE(shards);
+    TileCache cache(4 * kTileBytes, shards);
+    CountingDecoder decoder;
+    for (int32_t column = 0; column < 8; ++column) decoder.Get(cache, column);
+    const std::size_t full = cache.Bytes();
+    EXPECT_GE(full, 2 * kTileBytes);
+    cache.Lend(3 * kTileBytes);
+    EXPECT_LE(cache.Bytes(), cache.Bound() - 3 * kTileBytes);
+    for (int32_t column = 8; column < 16; ++column) decoder.Get(cache, column);
+    EXPECT_LE(cache.Bytes(), cache.Bound() - 3 * kTileBytes);
+    cache.GiveBack(3 * kTileBytes);
+    for (int32_t column = 16; column < 24; ++column) decoder.Get(cache, column);
+    EXPECT_EQ(cache.Bytes(), full);
+  }
+}
+
+// Tiles decoded outside GetOrDecode are kept once: never over a kept or pending one, never partial.
+TEST(TileCacheTest, PutKeepsWholeTilesOfAbsentKeysOnly) {
+  TileCache cache(8 * kTileBytes, 1);
+  cache.Put(Key(1), Filled(1));
+  cache.Put(Key(1), Filled(9));
+  EXPECT_EQ(static_cast<int>(*cache.Find(Key(1))->Row(0)), 1);
+  std::shared_ptr<Tile> partial = NewTile(kSide, kSide, 1, 1);
+  partial->partial = true;
+  cache.Put(Key(2), partial);
+  EXPECT_EQ(cache.Find(Key(2)), nullptr);
+  std::atomic<bool> started{false}, release{false};
+  std::thread decoding([&] {
+    cache.GetOrDecode(Key(3), [&] {
+      started = true;
+      while (!release) std::this_thread::yield();
+      return Filled(3);
+    });
+  });
+  while (!started) std::this_thread::yield();
+  cache.Put(Key(3), Filled(7));   // pending: left to the decode
+  release = true;
+  decoding.join();
+  EXPECT_EQ(static_cast<int>(*cache.Find(Key(3))->Row(0)), 3);
+}
+
 TEST(TileCacheTest, AnEvictedTileStaysAliveWhileHeld) {
   TileCache cache(kTileBytes, 1);
   CountingDecoder decoder;

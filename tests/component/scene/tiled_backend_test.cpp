@@ -39,6 +39,9 @@ const ImageRecipe kRecipes[] = {
      {"REVERSIBLE=YES", "QUALITY=100", "RESOLUTIONS=4", "BLOCKXSIZE=128", "BLOCKYSIZE=128"}, {}},
     {"grey16.jp2", "JP2OpenJPEG", 256, 192, 1, GDT_UInt16,
      {"REVERSIBLE=YES", "QUALITY=100", "RESOLUTIONS=3", "BLOCKXSIZE=64", "BLOCKYSIZE=64"}, {}},
+    // One lossy codestream tile cut into cells, those a view lacks decoded together.
+    {"one_tile.jp2", "JP2OpenJPEG", 1200, 900, 3, GDT_Byte,
+     {"REVERSIBLE=NO", "QUALITY=40", "RESOLUTIONS=4", "BLOCKXSIZE=1200", "BLOCKYSIZE=1200"}, {}},
     // No overviews and larger than the virtual levels' floor: zoomed-out scenes read virtual levels.
     {"striped_wide.tif", "GTiff", 1400, 1000, 3, GDT_Byte, {"COMPRESS=DEFLATE"}, {}},
 };
@@ -130,7 +133,7 @@ TEST(TiledBackend, CacheOnOffOrEvictingGivesTheSamePixels) {
   }
 }
 
-// Host threads on three sources at once, one cache small enough to evict under them.
+// Host threads on four sources at once, one cache small enough to evict under them.
 TEST(TiledBackend, ParallelViewsOnSeveralSourcesMatchSerialOnes) {
   pool::WorkPool pool(3);
   tiles::TileCache shared(200000, 4);
@@ -140,7 +143,7 @@ TEST(TiledBackend, ParallelViewsOnSeveralSourcesMatchSerialOnes) {
     std::vector<std::vector<uint8_t>> expected;
   };
   std::vector<Source> sources;
-  for (const size_t i : {size_t{0}, size_t{2}, size_t{3}}) {
+  for (const size_t i : {size_t{0}, size_t{2}, size_t{3}, size_t{5}}) {
     const ImageRecipe& r = kRecipes[i];
     tiles::TileCache off(0, 1);
     std::unique_ptr<RasterBackend> reference = OpenTiled(r, off, pool);

@@ -143,6 +143,9 @@ const ColourCase kCases[] = {
     {"palette.jp2", "JP2OpenJPEG", 1, GDT_Byte, {"REVERSIBLE=YES", "QUALITY=100"}, {}, Palette(12, false, false), 3,
      ColourModelRgb, 8},
     {"rgba.png", "PNG", 4, GDT_Byte, {}, {}, Pattern(GDT_Byte, 4, 4), 4, ColourModelBands, 8},
+    // A channel definition box marks the 4th component as opacity: shown composited, as GDAL does.
+    {"rgba.jp2", "JP2OpenJPEG", 4, GDT_Byte, {"REVERSIBLE=YES", "QUALITY=100", "ALPHA=YES"}, {},
+     Pattern(GDT_Byte, 4, 4), 4, ColourModelBands, 8},
     {"grey_alpha.png", "PNG", 2, GDT_Byte, {}, {}, Pattern(GDT_Byte, 2, 2), 2, ColourModelBands, 8},
     {"rgba_tiled.tif", "GTiff", 4, GDT_Byte, [] {
        std::vector<std::string> o = kTiled;

@@ -3,6 +3,7 @@
 #include "formats/jp2/jp2_decode.h"
 #include "formats/jp2/jp2_file.h"
 #include "formats/jp2/jp2_index.h"
+#include "formats/jp2/jp2_tiles.h"
 
 #include <gdal.h>
 #include <gtest/gtest.h>
@@ -27,16 +28,18 @@ struct Sample {
   GDALDataType type;
   int32_t block;
   const char* option = "TLM=NO";
+  bool lossy = false;   // the 9-7 wavelet, whose parts need wider margins than the 5-3 one's
 };
 
-// Lossless files written by GDAL's OpenJPEG driver: multi-tile RGB with ragged edge tiles (also
+// Files written by GDAL's OpenJPEG driver: lossless multi-tile RGB with ragged edge tiles (also
 // with tile-part lengths in its main header), one large single-tile grey image (decoded in
-// parts), 16-bit grey.
+// parts), 16-bit grey; and lossy RGB in one tile, decoded in parts too.
 const Sample kSamples[] = {
     {"rgb.jp2", 700, 500, 3, GDT_Byte, 128},
     {"rgb_tlm.j2k", 700, 500, 3, GDT_Byte, 128, "TLM=YES"},
     {"grey_single_tile.j2k", 1300, 260, 1, GDT_Byte, 0},
     {"deep.jp2", 300, 200, 1, GDT_UInt16, 64},
+    {"lossy_single_tile.jp2", 1100, 700, 3, GDT_Byte, 0, "TLM=NO", true},
 };
 
 int32_t Value(int32_t x, int32_t y, int32_t band) { return ((x * 7 + y * 13 + band * 50) ^ (x * y / 5)) & 0xFFF; }
@@ -70,8 +73,8 @@ class Jp2DecodeTest : public ::testing::Test {
     const std::string block = std::to_string(s.block ? s.block : std::max(s.width, s.height));
     const std::string codec = std::strstr(s.name, ".j2k") ? "CODEC=J2K" : "CODEC=JP2";
     const std::string bx = "BLOCKXSIZE=" + block, by = "BLOCKYSIZE=" + block;
-    const char* options[] = {"REVERSIBLE=YES", "QUALITY=100", "RESOLUTIONS=5", bx.c_str(), by.c_str(), codec.c_str(),
-                             s.option, nullptr};
+    const char* options[] = {s.lossy ? "REVERSIBLE=NO" : "REVERSIBLE=YES", s.lossy ? "QUALITY=30" : "QUALITY=100",
+                             "RESOLUTIONS=5", bx.c_str(), by.c_str(), codec.c_str(), s.option, nullptr};
     GDALDatasetH out = GDALCreateCopy(GDALGetDriverByName("JP2OpenJPEG"), PathOf(s.name).c_str(), mem, FALSE,
                                       const_cast<char**>(options), nullptr, nullptr);
     ASSERT_NE(out, nullptr);
@@ -186,6 +189,49 @@ TEST_F(Jp2DecodeTest, IndexedDecodesEqualWholeCodestreamOnes) {
               << "reduction " << reduction << " tile " << c << "," << r;
         }
       }
+    }
+  }
+}
+
+// The cells of a codestream tile decoded together, as a view decodes those it lacks (less than
+// half of the tile: decoded as a part; more: the whole tile, then cut), equal each cell decoded
+// alone, at full resolution and reduced.
+TEST_F(Jp2DecodeTest, CellsDecodedTogetherEqualCellsDecodedAlone) {
+  for (const char* name : {"lossy_single_tile.jp2", "grey_single_tile.j2k"}) {
+    SCOPED_TRACE(name);
+    std::unique_ptr<component::TileSource> source = component::OpenJp2Tiles(PathOf(name).c_str());
+    ASSERT_NE(source, nullptr);
+    const int32_t channels = source->Info().bandCount;
+    std::vector<int32_t> bands;
+    for (int32_t b = channels - 1; b >= 0; --b) bands.push_back(b);
+    struct Cells {
+      int32_t level, c0, r0, c1, r1;
+    };
+    for (const Cells& k : {Cells{0, 0, 0, 2, 2}, Cells{0, 1, 1, 4, 3}, Cells{0, 2, 0, 3, 1}, Cells{0, 0, 0, 5, 3},
+                           Cells{1, 0, 0, 2, 2}, Cells{1, 1, 0, 3, 2}}) {
+      const tiles::TileGrid& grid = source->Grid(k.level);
+      if (k.c1 >= static_cast<int32_t>(grid.xEdges.size()) || k.r1 >= static_cast<int32_t>(grid.yEdges.size())) continue;
+      SCOPED_TRACE(testing::Message() << "level " << k.level << " cells " << k.c0 << "," << k.r0 << " to " << k.c1
+                                      << "," << k.r1);
+      ASSERT_GE(source->DecodeGroup(k.level, k.c0, k.r0), 0) << "the cells split a codestream tile";
+      const tiles::TilePtr together =
+          source->DecodeCells(k.level, k.c0, k.r0, k.c1, k.r1, bands.data(), channels, 2);
+      ASSERT_NE(together, nullptr) << component::LastReason();
+      ASSERT_EQ(together->width, grid.xEdges[k.c1] - grid.xEdges[k.c0]);
+      ASSERT_EQ(together->height, grid.yEdges[k.r1] - grid.yEdges[k.r0]);
+      int32_t mismatches = 0;
+      for (int32_t r = k.r0; r < k.r1; ++r) {
+        for (int32_t c = k.c0; c < k.c1; ++c) {
+          const tiles::TilePtr alone = source->DecodeTile(k.level, c, r, bands.data(), channels, 1);
+          ASSERT_NE(alone, nullptr);
+          const int32_t dx = grid.xEdges[c] - grid.xEdges[k.c0], dy = grid.yEdges[r] - grid.yEdges[k.r0];
+          for (int32_t y = 0; y < alone->height; ++y) {
+            mismatches += std::memcmp(alone->Row(y), together->Row(y + dy) + std::ptrdiff_t{dx} * channels,
+                                      static_cast<std::size_t>(alone->RowBytes())) != 0;
+          }
+        }
+      }
+      EXPECT_EQ(mismatches, 0) << "rows that differ";
     }
   }
 }
