@@ -44,8 +44,13 @@ void EnsureGdal() {
 QuietGdalErrors::QuietGdalErrors() {
   tFirstMessage.clear();
   CPLPushErrorHandler(KeepFirstMessage);
+  if (CPLGetConfigOption("GDAL_NUM_THREADS", nullptr) == nullptr) {
+    CPLSetThreadLocalConfigOption("GDAL_NUM_THREADS", "1");
+    oneCodecThread_ = true;
+  }
 }
 QuietGdalErrors::~QuietGdalErrors() {
+  if (oneCodecThread_) CPLSetThreadLocalConfigOption("GDAL_NUM_THREADS", nullptr);
   CPLPopErrorHandler();
   CPLErrorReset();
   tFirstMessage.clear();

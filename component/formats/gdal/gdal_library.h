@@ -12,13 +12,19 @@ namespace vemo::component {
 void EnsureGdal();
 
 // For the life of the guard GDAL reports nothing on this thread; errors reach us only as
-// return values, and its first message is kept for FailFromGdal.
+// return values, and its first message is kept for FailFromGdal. Its codecs also decode on this
+// thread alone, unless the host set GDAL_NUM_THREADS: the component's pool already spreads reads
+// over the cores, and GDAL's JPEG 2000 driver would start a pool of codec threads for every
+// block it reads (thousands for one view of a file of small tiles).
 class QuietGdalErrors {
  public:
   QuietGdalErrors();
   ~QuietGdalErrors();
   QuietGdalErrors(const QuietGdalErrors&) = delete;
   QuietGdalErrors& operator=(const QuietGdalErrors&) = delete;
+
+ private:
+  bool oneCodecThread_ = false;
 };
 
 // Opens a raster read-only with one of the drivers of local file formats (gdal_drivers.h) once
