@@ -65,9 +65,16 @@ class Jp2Tiles final : public TileSource {
         const jp2::Jp2Layout& layout = file_->layout;
         const auto x = [&](int32_t v) { return jp2::Reduce(layout.originX, v, level); };
         const auto y = [&](int32_t v) { return jp2::Reduce(layout.originY, v, level); };
-        tile = tiles::CropTile(*tile, x(area.x0) - x(decoded.x0), y(area.y0) - y(decoded.y0), x(area.x1) - x(area.x0),
-                               y(area.y1) - y(area.y0));
-        if (!tile) Fail("out of memory for a decoded tile");
+        const int32_t cropX = x(area.x0) - x(decoded.x0), cropY = y(area.y0) - y(decoded.y0);
+        const int32_t cropWidth = x(area.x1) - x(area.x0), cropHeight = y(area.y1) - y(area.y0);
+        if (cropX < 0 || cropY < 0 || cropX + cropWidth > tile->width || cropY + cropHeight > tile->height) {
+          // A damaged file's cells can reach past the codestream tile of their first one (or
+          // OpenJPEG gives that tile smaller than laid out): the cells decode alone.
+          tile = jp2::DecodeJp2Area(*file_, level, area, bands, bandCount, info_.tileSampleBytes, threads);
+        } else {
+          tile = tiles::CropTile(*tile, cropX, cropY, cropWidth, cropHeight);
+          if (!tile) Fail("out of memory for a decoded tile");
+        }
       }
     } catch (...) {
       Fail("out of memory");

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace vemo::test {
@@ -58,6 +59,24 @@ TEST(FuzzedFiles, AHugeDeclaredImageOpensAndViewsWithinBounds) {
   const HRESULT decoded = source->Decode(&request.q, 2, 0);
   EXPECT_TRUE(decoded == S_OK || decoded == E_FAIL) << decoded;
   EXPECT_TRUE(request.GuardsIntact());
+}
+
+// A damaged JPEG 2000 whose cells, decoded together with the rest of their codestream tile, were
+// cut from a decoded tile smaller than they reach (a heap over-read found by fuzz_jp2): every
+// view of it returns with its buffer's guards whole.
+TEST(FuzzedFiles, CellsReachingPastTheirDecodedTileAreReadAlone) {
+  HRESULT hr = E_FAIL;
+  Ref<IImageSource> source(OpenImage(Fixture("cells-past-their-tile.jp2").c_str(), &hr));
+  ASSERT_EQ(hr, S_OK);
+  ImageDescription description{};
+  ASSERT_EQ(source->GetDescription(&description), S_OK);
+  const int32_t w = std::min(description.width, 1024), h = std::min(description.height, 1024);
+  for (const double m : {1.0, 0.25, 96.0 / std::max(description.width, description.height), 4.0}) {
+    TestRequest request(0, 0, w, h, m, {0});
+    const HRESULT decoded = source->Decode(&request.q, 2, 0);
+    EXPECT_TRUE(decoded == S_OK || decoded == E_FAIL) << m;
+    EXPECT_TRUE(request.GuardsIntact()) << m;
+  }
 }
 
 }  // namespace
