@@ -6,11 +6,21 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 namespace vemo::test {
 namespace {
 
 std::string Fixture(const char* name) { return std::string(VEMO_COM_TEST_DATA) + "/" + name; }
+
+// A view of a damaged file may succeed or fail, but returns with its buffer's guards whole.
+void ExpectViewWithinBounds(IImageSource* source, int32_t width, int32_t height, double magnification,
+                            std::vector<int32_t> bands) {
+  TestRequest request(0, 0, width, height, magnification, std::move(bands));
+  const HRESULT decoded = source->Decode(&request.q, 2, 0);
+  EXPECT_TRUE(decoded == S_OK || decoded == E_FAIL) << decoded << " at " << magnification;
+  EXPECT_TRUE(request.GuardsIntact()) << magnification;
+}
 
 TEST(FuzzedFiles, DamagedFilesFailToOpenWithoutAbortingTheHost) {
   const char* const cases[] = {
@@ -55,10 +65,7 @@ TEST(FuzzedFiles, AHugeDeclaredImageOpensAndViewsWithinBounds) {
   ImageDescription description{};
   ASSERT_EQ(source->GetDescription(&description), S_OK);
   EXPECT_EQ(description.height, 2147483647);
-  TestRequest request(0, 0, 16, 16, 1.0, {2, 1, 0});
-  const HRESULT decoded = source->Decode(&request.q, 2, 0);
-  EXPECT_TRUE(decoded == S_OK || decoded == E_FAIL) << decoded;
-  EXPECT_TRUE(request.GuardsIntact());
+  ExpectViewWithinBounds(source.p, 16, 16, 1.0, {2, 1, 0});
 }
 
 // A damaged JPEG 2000 whose cells, decoded together with the rest of their codestream tile, were
@@ -72,10 +79,7 @@ TEST(FuzzedFiles, CellsReachingPastTheirDecodedTileAreReadAlone) {
   ASSERT_EQ(source->GetDescription(&description), S_OK);
   const int32_t w = std::min(description.width, 1024), h = std::min(description.height, 1024);
   for (const double m : {1.0, 0.25, 96.0 / std::max(description.width, description.height), 4.0}) {
-    TestRequest request(0, 0, w, h, m, {0});
-    const HRESULT decoded = source->Decode(&request.q, 2, 0);
-    EXPECT_TRUE(decoded == S_OK || decoded == E_FAIL) << m;
-    EXPECT_TRUE(request.GuardsIntact()) << m;
+    ExpectViewWithinBounds(source.p, w, h, m, {0});
   }
 }
 
