@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -225,31 +226,35 @@ std::vector<Run> Runs(double start, double step, int32_t count, int32_t size) {
   return runs;
 }
 
-// A run of two or more outputs cut into up to 8 runs at the edges of blocks [b0, b1) (of `side`
-// level pixels) that its window spans: each part starts at the first output whose footprint
-// begins at or past its edge, so a part reaches into the block before it by less than an output.
-// Where no edge falls between two outputs, the run is halved: the parts always have fewer outputs.
+// A run of two or more outputs cut at up to 7 edges of the blocks [b0, b1) (of `side` level
+// pixels) that its window spans. An output whose footprint crosses an edge becomes a part of its
+// own, so every other part lies within the blocks on one side of the edge: a bad block then costs
+// one failed read of each part that meets it, not a halving down to the output that crosses it.
+// Where no cut falls inside the run, it is halved: the parts always have fewer outputs.
 std::vector<Run> CutRun(const Run& run, double start, double step, int32_t b0, int32_t b1, int32_t side) {
   constexpr int32_t kParts = 8;
   const int32_t parts = std::clamp(b1 - b0, 1, kParts);
+  std::vector<int32_t> cuts;
+  const auto cutAt = [&](double k) {
+    if (k > run.first && k < run.end) cuts.push_back(static_cast<int32_t>(k));
+  };
+  for (int32_t j = 1; j < parts; ++j) {
+    const double edge = static_cast<double>(b0 + static_cast<int32_t>(int64_t{j} * (b1 - b0) / parts)) * side;
+    const double crossing = std::floor((edge - start) / step);
+    cutAt(crossing);
+    if (start + crossing * step != edge) cutAt(crossing + 1);
+  }
+  std::sort(cuts.begin(), cuts.end());
+  cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+  if (cuts.empty()) cuts.push_back(run.first + (run.end - run.first) / 2);
   std::vector<Run> cut;
   int32_t first = run.first;
   double lo = run.lo;
-  for (int32_t j = 1; j < parts; ++j) {
-    const double edge = static_cast<double>(b0 + static_cast<int32_t>(int64_t{j} * (b1 - b0) / parts)) * side;
-    const double at = std::ceil((edge - start) / step);
-    if (!(at > first)) continue;
-    if (!(at < run.end)) break;
-    const auto k = static_cast<int32_t>(at);
+  for (const int32_t k : cuts) {
     const double edgeAt = start + k * step;
     cut.push_back({first, k, lo, edgeAt});
     first = k;
     lo = edgeAt;
-  }
-  if (cut.empty()) {
-    const int32_t k = run.first + (run.end - run.first) / 2;
-    const double edgeAt = start + k * step;
-    return {{run.first, k, run.lo, edgeAt}, {k, run.end, edgeAt, run.hi}};
   }
   cut.push_back({first, run.end, lo, run.hi});
   return cut;
@@ -266,6 +271,17 @@ struct BlockSpan {
 struct BlockTally {
   std::vector<BlockSpan> needed, good;
   std::vector<std::pair<BlockSpan, std::string>> lost;
+  // Blocks that failed to read alone, with GDAL's message. A part of the read whose window holds
+  // one fails too, so it is cut or given up without asking GDAL, which would decode the bad block
+  // again for each part: a view then tries each bad block once, not once per part that meets it.
+  std::vector<std::pair<BlockSpan, std::string>> bad;
+
+  std::optional<std::string> BadIn(const BlockSpan& span) const {
+    for (const auto& [block, why] : bad) {
+      if (span.Holds(block.c0, block.r0)) return why;
+    }
+    return std::nullopt;
+  }
 
   // The read's blocks, a block damaged where a lost run held it and no run that read did. Lost
   // runs are looked at block by block up to ReadDamage::kRemembered blocks in all; past that a
@@ -384,20 +400,23 @@ class GdalBackend final : public RasterBackend {
   }
 
   // One run of columns by one of rows. When it fails and the read keeps damage, it is read again
-  // in parts cut at block edges, down to a single block; then, since GDAL's averaging and
-  // bilinear reads reach a level pixel or so past an output's footprint, which may lie in a bad
-  // block next to a good one, once more with its first and last outputs apart when its block
-  // reads alone. The parts that still fail are background. Every cut leaves parts with fewer outputs, so a read ends in at
-  // most a few reads per output row and column of the bad blocks it meets.
+  // in parts cut at block edges, down to a single block, which is then tried alone: a block that
+  // fails alone is bad, and later parts that hold it are cut or given up without a read; one that
+  // reads alone failed through GDAL's averaging and bilinear reads, which reach a level pixel or
+  // so past an output's footprint into a bad block next to it, and is read once more with its
+  // first and last outputs apart. The parts that still fail are background.
   bool ReadPiece(GDALDatasetH dataset, const WindowRead& read, bool masks, const Run& columns, const Run& rows,
                  BlockTally* tally, bool trimmed = false) const {
-    CPLErrorReset();
-    if (ReadRun(dataset, read, masks, columns, rows)) {
-      if (read.damage != nullptr) tally->good.push_back(SpanOf(read.level, columns, rows));
-      return true;
-    }
-    if (read.damage == nullptr) return FailFromGdal("a read of the file failed");
     const BlockSpan span = SpanOf(read.level, columns, rows);
+    const std::optional<std::string> knownBad = read.damage != nullptr ? tally->BadIn(span) : std::nullopt;
+    if (!knownBad) {
+      CPLErrorReset();
+      if (ReadRun(dataset, read, masks, columns, rows)) {
+        if (read.damage != nullptr) tally->good.push_back(span);
+        return true;
+      }
+      if (read.damage == nullptr) return FailFromGdal("a read of the file failed");
+    }
     const int32_t across = columns.end - columns.first, down = rows.end - rows.first;
     const bool cutColumns = span.c1 - span.c0 > 1 && across > 1;
     const bool cutRows = span.r1 - span.r0 > 1 && down > 1;
@@ -415,19 +434,6 @@ class GdalBackend final : public RasterBackend {
       return true;
     }
     const bool oneBlock = span.c1 - span.c0 == 1 && span.r1 - span.r0 == 1;
-    const int overview = overviewOf_.at(static_cast<size_t>(read.level));
-    if (!trimmed && oneBlock && read.resampling != Resampling::Nearest && (across > 2 || down > 2) &&
-        BlockReads(LevelBand(dataset, read.bands[0], overview), info_.levels.at(read.level), block, span.c0,
-                   span.r0)) {
-      const std::vector<Run> xs = Trim(columns, read.xStart, read.xStep), ys = Trim(rows, read.yStart, read.yStep);
-      for (const Run& y : ys) {
-        for (const Run& x : xs) {
-          if (!ReadPiece(dataset, read, masks, x, y, tally, true)) return false;
-        }
-      }
-      return true;
-    }
-    // GDAL's message of the last read that failed: the block's own, or the piece's.
     char where[96];
     if (oneBlock) {
       std::snprintf(where, sizeof where, "block %d,%d of level %d", span.c0, span.r0, read.level);
@@ -435,8 +441,47 @@ class GdalBackend final : public RasterBackend {
       std::snprintf(where, sizeof where, "blocks %d-%d,%d-%d of level %d", span.c0, span.c1 - 1, span.r0, span.r1 - 1,
                     read.level);
     }
-    tally->lost.emplace_back(span, std::string(where) + ": " + GdalMessage());
+    if (knownBad) {
+      tally->lost.emplace_back(span, std::string(where) + ": " + *knownBad);
+      ZeroOutputs(read, columns, rows);
+      return true;
+    }
+    // GDAL's message of the read that failed, kept before the block is tried alone.
+    const std::string message = GdalMessage();
+    if (oneBlock && !trimmed) {
+      if (!BlockReadsAlone(dataset, read, masks, span.c0, span.r0)) {
+        tally->bad.emplace_back(span, GdalMessage());
+        tally->lost.emplace_back(span, std::string(where) + ": " + tally->bad.back().second);
+        ZeroOutputs(read, columns, rows);
+        return true;
+      }
+      if (read.resampling != Resampling::Nearest && (across > 2 || down > 2)) {
+        // The block reads alone, so the read failed in a bad block next to it that GDAL's
+        // averaging and bilinear reads reach a level pixel or so into, past an output's
+        // footprint: the outputs at the block's edges are read apart from the rest.
+        const std::vector<Run> xs = Trim(columns, read.xStart, read.xStep), ys = Trim(rows, read.yStart, read.yStep);
+        for (const Run& y : ys) {
+          for (const Run& x : xs) {
+            if (!ReadPiece(dataset, read, masks, x, y, tally, true)) return false;
+          }
+        }
+        return true;
+      }
+    }
+    tally->lost.emplace_back(span, std::string(where) + ": " + message);
     ZeroOutputs(read, columns, rows);
+    return true;
+  }
+
+  // Whether block (column, row) of the read's level reads by itself in every band of the read
+  // (or their masks when `masks`).
+  bool BlockReadsAlone(GDALDatasetH dataset, const WindowRead& read, bool masks, int32_t column, int32_t row) const {
+    const int overview = overviewOf_.at(static_cast<size_t>(read.level));
+    for (int32_t i = 0; i < read.bandCount; ++i) {
+      GDALRasterBandH band = LevelBand(dataset, read.bands[i], overview);
+      if (band != nullptr && masks) band = GDALGetMaskBand(band);
+      if (!BlockReads(band, info_.levels.at(read.level), info_.blocks.at(read.level), column, row)) return false;
+    }
     return true;
   }
 
