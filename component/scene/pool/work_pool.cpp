@@ -5,6 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 namespace vemo::pool {
 namespace {
 
@@ -121,6 +125,17 @@ int32_t ConfiguredThreads(const char* value) {
     const int parsed = std::atoi(value);
     if (parsed > 0) return parsed;
   }
+  return UsableCores();
+}
+
+int32_t UsableCores() {
+#ifdef __linux__
+  // The cores this process may run on (taskset, a container's cpuset), not all the machine's:
+  // workers beyond them only take turns with the callers.
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0) return CPU_COUNT(&allowed);
+#endif
   return static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
 }
 

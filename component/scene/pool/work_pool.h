@@ -60,8 +60,11 @@ class WorkPool {
 };
 
 // Threads for the shared pool, counting the caller: VEMO_THREADS when it is a positive number,
-// else the machine's cores.
+// else UsableCores().
 int32_t ConfiguredThreads(const char* value);
+
+// The cores that the calling thread may run on (on Linux its affinity mask), at least 1.
+int32_t UsableCores();
 
 // The process's pool, started on first use with ConfiguredThreads(VEMO_THREADS) - 1 workers.
 WorkPool& SharedPool();

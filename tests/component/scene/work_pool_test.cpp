@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 #include <atomic>
 #include <latch>
 #include <mutex>
@@ -82,6 +86,21 @@ TEST(WorkPoolTest, WorkersAreWokenOnlyForCoresThatCallersLeaveFree) {
   });
   EXPECT_EQ(spread.size(), std::size_t{kWorkers + 1});
 }
+
+#ifdef __linux__
+// A process held to some cores (taskset, a container's cpuset) sizes its pool to them.
+TEST(WorkPoolTest, UsableCoresFollowTheAffinityMask) {
+  std::thread([] {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    EXPECT_EQ(UsableCores(), 1);
+    EXPECT_EQ(ConfiguredThreads(nullptr), 1);
+    EXPECT_EQ(ConfiguredThreads("6"), 6);
+  }).join();
+}
+#endif
 
 TEST(WorkPoolTest, ThreadCountComesFromTheEnvironmentValue) {
   const auto cores = ConfiguredThreads(nullptr);
