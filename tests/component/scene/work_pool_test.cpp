@@ -50,7 +50,7 @@ TEST(WorkPoolTest, ParallelNestedBatchesDoNotDeadlock) {
 
 // Host threads holding every core each run their own batch: no sleeping worker is woken to take
 // a core from one of them, while a lone caller's batch spreads over the idle workers.
-TEST(WorkPoolTest, WorkersAreWokenOnlyForCoresThatCallersLeaveFree) {
+TEST(WorkPoolTest, HostThreadsHoldingEveryCoreRunTheirOwnBatchesAndALoneOneSpreads) {
   constexpr int32_t kWorkers = 2;                  // three cores, counting a caller
   WorkPool pool(kWorkers);
   while (pool.FreeWorkers() < kWorkers) std::this_thread::yield();
