@@ -36,6 +36,7 @@ constexpr char kUsage[] =
     "  --data DIR     where the benchmark images are made once and kept (default: " VEMO_BENCH_DATA_DIR ")\n"
     "  --parts LIST   comma-separated, of overhead, e2e, warm, scaling, memory, fitted (default: all)\n"
     "  --peers LIST   comma-separated, of gdal, vips; 'none' runs the library alone (default: gdal,vips)\n"
+    "  --threads LIST comma-separated host thread counts for scaling (default: 1,2,4 and the cores)\n"
     "\n"
     "The component reads VEMO_CACHE_MB (its tile cache bound) and VEMO_THREADS (its worker pool)\n"
     "from the environment; the run prints the values in effect.\n";
@@ -112,6 +113,16 @@ int main(int argc, char** argv) {
       const std::set<std::string> peers = SplitList(argv[++i]);
       config.gdal = peers.count("gdal") > 0;
       config.vips = peers.count("vips") > 0;
+    } else if (arg == "--threads" && hasValue) {
+      config.threads.clear();
+      for (const std::string& item : SplitList(argv[++i])) {
+        const int n = std::atoi(item.c_str());
+        if (n < 1 || n > 1024) {
+          std::fprintf(stderr, "vemo_bench: --threads takes counts of 1 to 1024, not '%s'\n", item.c_str());
+          return 2;
+        }
+        config.threads.push_back(n);
+      }
     } else if (arg == kChildEndToEnd && hasValue) {
       childE2e = argv[++i];
     } else if (arg == kChildFitted && i + 2 < argc) {

@@ -4,6 +4,7 @@
 #include "bench_data.h"
 
 #include <string>
+#include <vector>
 
 namespace vemo_bench {
 
@@ -13,6 +14,7 @@ struct Config {
   int positions = 20;         // per level, end to end
   int overheadRepeats = 200;  // per figure, library overhead
   int viewsPerThread = 40;    // scaling
+  std::vector<int> threads;   // scaling's host thread counts; empty: 1, 2, 4 and the cores
   bool gdal = true;           // the peers to run beside the library
   bool vips = true;
   std::string dataFolder;
@@ -27,7 +29,7 @@ int RunEndToEndChild(const Config& config, const std::string& path);
 // Warm views at levels 0, -2, -4, -6 against a memcpy of their bytes; level -6 against the
 // file's overview (its pixels) and GDAL (its time).
 void RunWarm(const Config& config, const BenchFiles& files);
-// Views per second with 1, 2, 4 and all cores panning on one handle.
+// Views per second with 1, 2, 4 and all cores (or config.threads) panning on one handle.
 void RunScaling(const Config& config, const BenchFiles& files);
 // The library's peak resident size against its tile cache bound; best in a process of its own.
 void RunMemory(const Config& config, const BenchFiles& files);

@@ -140,11 +140,11 @@ void RunScaling(const Config& config, const BenchFiles& files) {
     std::printf("skipped: the library could not open %s\n\n", files.tiff.c_str());
     return;
   }
-  std::vector<int> counts = {cores};
-  for (const int n : {1, 2, 4}) {
-    if (n != cores) counts.push_back(n);
-  }
+  // One thread's rate is what the others are measured against: it always runs, first.
+  std::vector<int> counts = config.threads.empty() ? std::vector<int>{1, 2, 4, cores} : config.threads;
+  counts.push_back(1);
   std::sort(counts.begin(), counts.end());
+  counts.erase(std::unique(counts.begin(), counts.end()), counts.end());
 
   std::vector<std::string> header = {"threads", "vemo views/s", "vemo speed-up"};
   if (config.gdal) header.insert(header.end(), {"GDAL views/s (dataset per thread)", "GDAL speed-up", "vemo / GDAL"});

@@ -186,9 +186,9 @@ class TiledBackend final : public RasterBackend {
     std::vector<std::string> reasons(missing.size());
     if (!missing.empty()) {
       const std::vector<std::vector<size_t>> jobs = GroupJobs(read.level, missing, keyOf);
-      // Workers that this batch leaves idle may help inside its decodes; counting only idle ones
+      // Workers that this batch leaves free may help inside its decodes; counting only free ones
       // keeps many host threads at once from each starting decoder threads of their own.
-      const size_t idle = static_cast<size_t>(pool_.IdleWorkers());
+      const size_t idle = static_cast<size_t>(pool_.FreeWorkers());
       const auto threads =
           static_cast<int32_t>(jobs.size() > idle ? 1 : std::max<size_t>(1, (idle + 1) / jobs.size()));
       pool_.Run(jobs.size(), [&](size_t j) {

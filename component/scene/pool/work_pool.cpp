@@ -5,7 +5,18 @@
 #include <cstdlib>
 #include <cstring>
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 namespace vemo::pool {
+namespace {
+
+// The pool a thread counts as working for (its own, for a worker; the one whose Run it is in,
+// for a caller), so that a batch started from inside an item does not count its thread twice.
+thread_local const WorkPool* working_for = nullptr;
+
+}  // namespace
 
 struct WorkPool::Batch {
   const Item* item = nullptr;
@@ -43,12 +54,32 @@ WorkPool::~WorkPool() {
 }
 
 void WorkPool::Run(std::size_t count, const Item& item) {
-  // A single item, or no workers to share with: the caller runs it all, touching no lock.
-  if (count == 1 || threads_.empty()) {
-    for (std::size_t i = 0; i < count; ++i) item(i);
-    return;
-  }
   if (count == 0) return;
+  // Counted while it runs items, unless it is a worker of this pool or counted already.
+  const WorkPool* const outer = working_for;
+  if (outer != this) {
+    working_for = this;
+    callers_.fetch_add(1, std::memory_order_relaxed);
+  }
+  if (count == 1 || threads_.empty()) {
+    // A single item, or no workers to share with: the caller runs it all, touching no lock.
+    for (std::size_t i = 0; i < count; ++i) item(i);
+  } else {
+    RunShared(count, item);
+  }
+  if (outer != this) {
+    callers_.fetch_sub(1, std::memory_order_relaxed);
+    working_for = outer;
+  }
+}
+
+int32_t WorkPool::FreeWorkers() const {
+  const int32_t idle = idle_.load(std::memory_order_relaxed);
+  const int32_t working = callers_.load(std::memory_order_relaxed) + Workers() - idle;
+  return std::max(0, std::min(idle, Workers() + 1 - working));
+}
+
+void WorkPool::RunShared(std::size_t count, const Item& item) {
   auto batch = std::make_shared<Batch>();
   batch->item = &item;
   batch->count = count;
@@ -56,7 +87,9 @@ void WorkPool::Run(std::size_t count, const Item& item) {
     std::lock_guard<std::mutex> hold(lock_);
     open_.push_back(batch);
   }
-  const std::size_t helpers = std::min<std::size_t>(count - 1, threads_.size());
+  // Workers already awake take open batches as they finish theirs; sleeping ones are woken
+  // only for free cores.
+  const std::size_t helpers = std::min<std::size_t>(count - 1, static_cast<std::size_t>(FreeWorkers()));
   for (std::size_t i = 0; i < helpers; ++i) wake_.notify_one();
   batch->Work();
   {
@@ -68,6 +101,7 @@ void WorkPool::Run(std::size_t count, const Item& item) {
 }
 
 void WorkPool::WorkerLoop() {
+  working_for = this;
   std::unique_lock<std::mutex> hold(lock_);
   for (;;) {
     idle_.fetch_add(1, std::memory_order_relaxed);
@@ -91,6 +125,17 @@ int32_t ConfiguredThreads(const char* value) {
     const int parsed = std::atoi(value);
     if (parsed > 0) return parsed;
   }
+  return UsableCores();
+}
+
+int32_t UsableCores() {
+#ifdef __linux__
+  // The cores this process may run on (taskset, a container's cpuset), not all the machine's:
+  // workers beyond them only take turns with the callers.
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0) return CPU_COUNT(&allowed);
+#endif
   return static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
 }
 

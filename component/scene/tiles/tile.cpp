@@ -1,9 +1,13 @@
 #include "tile.h"
 
+#include "tile_memory.h"
+
 #include <cstring>
 #include <new>
 
 namespace vemo::tiles {
+
+void PixelRelease::operator()(std::byte* pixels) const noexcept { GivePixels(pixels, bytes); }
 
 std::shared_ptr<Tile> NewTile(int32_t width, int32_t height, int32_t channels, int32_t sampleBytes) {
   if (width <= 0 || height <= 0 || channels <= 0 || (sampleBytes != 1 && sampleBytes != 2)) return nullptr;
@@ -13,7 +17,7 @@ std::shared_ptr<Tile> NewTile(int32_t width, int32_t height, int32_t channels, i
   tile->height = height;
   tile->channels = channels;
   tile->sampleBytes = sampleBytes;
-  tile->pixels.reset(new (std::nothrow) std::byte[tile->Bytes()]);
+  tile->pixels = std::unique_ptr<std::byte[], PixelRelease>(TakePixels(tile->Bytes()), PixelRelease{tile->Bytes()});
   if (!tile->pixels) return nullptr;
   return tile;
 }

@@ -8,6 +8,12 @@
 
 namespace vemo::tiles {
 
+// Gives a tile's pixel memory back for reuse (tile_memory.h) when the tile goes.
+struct PixelRelease {
+  std::size_t bytes = 0;
+  void operator()(std::byte* pixels) const noexcept;
+};
+
 struct Tile {
   int32_t width = 0;
   int32_t height = 0;
@@ -16,7 +22,7 @@ struct Tile {
   // Some of its pixels did not decode and are background: shown, but never kept in the cache,
   // so that the next view tries the data again.
   bool partial = false;
-  std::unique_ptr<std::byte[]> pixels;
+  std::unique_ptr<std::byte[], PixelRelease> pixels;
 
   std::ptrdiff_t RowBytes() const { return std::ptrdiff_t{width} * channels * sampleBytes; }
   std::size_t Bytes() const { return static_cast<std::size_t>(RowBytes()) * static_cast<std::size_t>(height); }
@@ -25,7 +31,8 @@ struct Tile {
 
 using TilePtr = std::shared_ptr<const Tile>;
 
-// A tile with uninitialised pixels, or null when memory is short.
+// A tile with uninitialised pixels (a dropped tile's, when one of its size is kept), or null when
+// memory is short.
 std::shared_ptr<Tile> NewTile(int32_t width, int32_t height, int32_t channels, int32_t sampleBytes);
 
 // Copies `width` x `height` pixels from (fromX, fromY) of `from` to (toX, toY) of `to`, a tile of

@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 #include <atomic>
+#include <latch>
+#include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -40,6 +47,60 @@ TEST(WorkPoolTest, ParallelNestedBatchesDoNotDeadlock) {
   pool.Run(16, [&](std::size_t) { pool.Run(16, [&](std::size_t) { ++inner; }); });
   EXPECT_EQ(inner, 16 * 16);
 }
+
+// Host threads holding every core each run their own batch: no sleeping worker is woken to take
+// a core from one of them, while a lone caller's batch spreads over the idle workers.
+TEST(WorkPoolTest, HostThreadsHoldingEveryCoreRunTheirOwnBatchesAndALoneOneSpreads) {
+  constexpr int32_t kWorkers = 2;                  // three cores, counting a caller
+  WorkPool pool(kWorkers);
+  while (pool.FreeWorkers() < kWorkers) std::this_thread::yield();
+  std::latch inside(kWorkers + 1), release(1);
+  std::vector<std::thread> holders;
+  for (int32_t h = 0; h <= kWorkers; ++h) {
+    holders.emplace_back([&] {
+      pool.Run(1, [&](std::size_t) {
+        inside.count_down();
+        release.wait();
+      });
+    });
+  }
+  inside.wait();
+  EXPECT_EQ(pool.FreeWorkers(), 0);
+  std::vector<std::thread::id> ranOn(16);
+  std::thread late([&] { pool.Run(ranOn.size(), [&](std::size_t i) { ranOn[i] = std::this_thread::get_id(); }); });
+  const std::thread::id lateId = late.get_id();
+  late.join();
+  for (const std::thread::id& id : ranOn) EXPECT_EQ(id, lateId);
+  release.count_down();
+  for (auto& holder : holders) holder.join();
+
+  while (pool.FreeWorkers() < kWorkers) std::this_thread::yield();
+  std::latch all(kWorkers + 1);
+  std::set<std::thread::id> spread;
+  std::mutex lock;
+  // Each of three items waits for the other two: they finish only when three threads run them.
+  pool.Run(kWorkers + 1, [&](std::size_t) {
+    all.arrive_and_wait();
+    const std::lock_guard<std::mutex> hold(lock);
+    spread.insert(std::this_thread::get_id());
+  });
+  EXPECT_EQ(spread.size(), std::size_t{kWorkers + 1});
+}
+
+#ifdef __linux__
+// A process held to some cores (taskset, a container's cpuset) sizes its pool to them.
+TEST(WorkPoolTest, UsableCoresFollowTheAffinityMask) {
+  std::thread([] {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    EXPECT_EQ(UsableCores(), 1);
+    EXPECT_EQ(ConfiguredThreads(nullptr), 1);
+    EXPECT_EQ(ConfiguredThreads("6"), 6);
+  }).join();
+}
+#endif
 
 TEST(WorkPoolTest, ThreadCountComesFromTheEnvironmentValue) {
   const auto cores = ConfiguredThreads(nullptr);
