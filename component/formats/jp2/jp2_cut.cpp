@@ -203,7 +203,7 @@ std::shared_ptr<const Jp2CutHead> ReadCutHead(const Jp2File& file) {
 bool CutTile(const Jp2File& file, const Jp2CutHead& head, int32_t t, int32_t reduction, Jp2Cut* cut) {
   const Jp2Layout& layout = file.layout;
   const int32_t levels = head.coding.components.front().levels;
-  if (reduction < 1 || reduction > levels) return false;
+  if (!file.index || reduction < 1 || reduction > levels) return false;
   std::vector<ByteRange> bodies;
   if (!TileBodies(file, t, &bodies)) return false;
   const int64_t column = t % layout.tilesAcross, row = t / layout.tilesAcross;

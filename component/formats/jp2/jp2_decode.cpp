@@ -188,7 +188,7 @@ tiles::TilePtr DecodeJp2Area(const Jp2File& file, int32_t reduction, const Jp2Ar
   }
   const component::DecodePass pass(DecodeBytes(file, reduction, area));
   const Request request{reduction, area, bands, bandCount, sampleBytes, threads};
-  if (file.cut && reduction > 0) {
+  if (file.cut && file.index && reduction > 0) {
     tiles::TilePtr tile = DecodeCut(file, request, met);
     if (tile) return tile;
     component::ClearReason();
