@@ -5,6 +5,7 @@
 #include "formats/jp2/jp2_file.h"
 #include "formats/jp2/jp2_grid.h"
 
+#include "gdal_jp2_writer.h"
 #include "j2k_writer.h"
 
 #include <gdal.h>
@@ -26,10 +27,8 @@ namespace fs = std::filesystem;
 
 struct Sample {
   const char* name;
-  int32_t width, height, bands;
-  GDALDataType type;
-  int32_t block;
-  std::vector<const char*> options;   // GDAL's JP2OpenJPEG creation options
+  test::GdalJp2Layout layout;
+  std::vector<std::string> options;   // GDAL's JP2OpenJPEG creation options
   bool cuts;
 };
 
@@ -39,66 +38,38 @@ struct Sample {
 // layers (the higher resolutions' packets of one layer come before the next layer's) and the
 // bypass code-block style (segments per inclusion that these headers do not count).
 const Sample kSamples[] = {
-    {"lrcp.jp2", 700, 500, 3, GDT_Byte, 256, {"REVERSIBLE=NO", "QUALITY=30"}, true},
-    {"rlcp_tileparts.j2k", 600, 400, 3, GDT_Byte, 128,
+    {"lrcp.jp2", {700, 500, 3, GDT_Byte, 256}, {"REVERSIBLE=NO", "QUALITY=30"}, true},
+    {"rlcp_tileparts.j2k", {600, 400, 3, GDT_Byte, 128},
      {"PROGRESSION=RLCP", "QUALITY=10,40,100", "REVERSIBLE=YES", "TILEPARTS=RESOLUTIONS"}, true},
-    {"rlcp_precincts.j2k", 600, 400, 3, GDT_Byte, 128,
+    {"rlcp_precincts.j2k", {600, 400, 3, GDT_Byte, 128},
      {"PROGRESSION=RLCP", "QUALITY=10,40,100", "PLT=YES", "PRECINCTS={32,32},{32,32},{16,16}"}, true},
-    {"rpcl_markers.jp2", 500, 300, 3, GDT_Byte, 256,
+    {"rpcl_markers.jp2", {500, 300, 3, GDT_Byte, 256},
      {"PROGRESSION=RPCL", "SOP=YES", "EPH=YES", "REVERSIBLE=NO", "QUALITY=40", "PRECINCTS={64,64},{32,32},{16,16},{8,8}"},
      true},
-    {"deep.j2k", 300, 260, 1, GDT_UInt16, 64, {"REVERSIBLE=YES", "QUALITY=100"}, true},
-    {"lrcp_layers.jp2", 400, 300, 3, GDT_Byte, 128, {"QUALITY=20,60"}, false},
-    {"bypass.j2k", 400, 300, 3, GDT_Byte, 128, {"CODEBLOCK_STYLE=BYPASS", "REVERSIBLE=NO", "QUALITY=40"}, false},
+    {"deep.j2k", {300, 260, 1, GDT_UInt16, 64}, {"REVERSIBLE=YES", "QUALITY=100"}, true},
+    {"lrcp_layers.jp2", {400, 300, 3, GDT_Byte, 128}, {"QUALITY=20,60"}, false},
+    {"bypass.j2k", {400, 300, 3, GDT_Byte, 128}, {"CODEBLOCK_STYLE=BYPASS", "REVERSIBLE=NO", "QUALITY=40"}, false},
 };
 
-uint16_t Value(int32_t x, int32_t y, int32_t band, uint32_t mask) {
-  return static_cast<uint16_t>((((x * 7 + y * 13 + band * 50) ^ (x * y / 5)) * 17) & mask);
-}
+// The samples, written once into a folder of this process's that goes when it ends.
+struct SampleFolder {
+  fs::path dir = fs::temp_directory_path() / ("vemo_jp2_cut_" + std::to_string(getpid()));
+  bool written = true;
 
-class Jp2CutTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    GDALAllRegister();
-    dir_ = new fs::path(fs::temp_directory_path() / ("vemo_jp2_cut_" + std::to_string(getpid())));
-    fs::create_directories(*dir_);
-    for (const Sample& s : kSamples) Write(s);
-  }
-  static void TearDownTestSuite() {
-    fs::remove_all(*dir_);
-    delete dir_;
-  }
-
-  static std::string PathOf(const char* name) { return (*dir_ / name).string(); }
-
-  static void Write(const Sample& s) {
-    GDALDatasetH mem = GDALCreate(GDALGetDriverByName("MEM"), "", s.width, s.height, s.bands, s.type, nullptr);
-    const uint32_t mask = s.type == GDT_Byte ? 0xFF : 0xFFFF;
-    std::vector<uint16_t> row(static_cast<std::size_t>(s.width));
-    for (int32_t b = 0; b < s.bands; ++b) {
-      for (int32_t y = 0; y < s.height; ++y) {
-        for (int32_t x = 0; x < s.width; ++x) row[static_cast<std::size_t>(x)] = Value(x, y, b, mask);
-        ASSERT_EQ(GDALRasterIO(GDALGetRasterBand(mem, b + 1), GF_Write, 0, y, s.width, 1, row.data(), s.width, 1,
-                               GDT_UInt16, 0, 0), CE_None);
-      }
+  SampleFolder() {
+    fs::create_directories(dir);
+    for (const Sample& s : kSamples) {
+      written = test::WriteGdalJp2(PathOf(s.name), s.layout, s.options) && written;
     }
-    const std::string block = std::to_string(s.block);
-    const std::string bx = "BLOCKXSIZE=" + block, by = "BLOCKYSIZE=" + block;
-    const std::string codec = std::strstr(s.name, ".j2k") ? "CODEC=J2K" : "CODEC=JP2";
-    std::vector<const char*> options = {"RESOLUTIONS=5", bx.c_str(), by.c_str(), codec.c_str()};
-    options.insert(options.end(), s.options.begin(), s.options.end());
-    options.push_back(nullptr);
-    GDALDatasetH out = GDALCreateCopy(GDALGetDriverByName("JP2OpenJPEG"), PathOf(s.name).c_str(), mem, FALSE,
-                                      const_cast<char**>(options.data()), nullptr, nullptr);
-    ASSERT_NE(out, nullptr);
-    GDALClose(out);
-    GDALClose(mem);
   }
-
-  static fs::path* dir_;
+  ~SampleFolder() { fs::remove_all(dir); }
+  std::string PathOf(const char* name) const { return (dir / name).string(); }
 };
 
-fs::path* Jp2CutTest::dir_ = nullptr;
+const SampleFolder& Folder() {
+  static const SampleFolder folder;
+  return folder;
+}
 
 void Silent(const char*, void*) {}
 
@@ -154,10 +125,11 @@ bool SameSamples(const tiles::Tile& tile, const std::vector<std::vector<int32_t>
 
 // Every codestream tile, and a part across four of them, at reductions 1 to 4: the same samples
 // as OpenJPEG's decode of the file itself.
-TEST_F(Jp2CutTest, CutTilesDecodeToTheSamplesOfTheReducedFile) {
+TEST(Jp2CutTest, CutTilesDecodeToTheSamplesOfTheReducedFile) {
+  ASSERT_TRUE(Folder().written);
   for (const Sample& s : kSamples) {
     SCOPED_TRACE(s.name);
-    const std::string path = PathOf(s.name);
+    const std::string path = Folder().PathOf(s.name);
     const std::unique_ptr<Jp2File> file = OpenJp2File(path.c_str());
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(file->cut != nullptr, s.cuts);
@@ -169,8 +141,9 @@ TEST_F(Jp2CutTest, CutTilesDecodeToTheSamplesOfTheReducedFile) {
       SCOPED_TRACE(reduction);
       std::vector<Jp2Area> areas;
       for (int32_t t = 0; t < layout.tilesAcross * layout.tilesDown; ++t) areas.push_back(CodestreamTileArea(layout, t));
-      areas.push_back({s.block / 2 + 3, s.block / 2 + 5, std::min(s.width, s.block + s.block / 2 + 1),
-                       std::min(s.height, s.block + s.block / 3)});
+      const test::GdalJp2Layout& l = s.layout;
+      areas.push_back({l.block / 2 + 3, l.block / 2 + 5, std::min(l.width, l.block + l.block / 2 + 1),
+                       std::min(l.height, l.block + l.block / 3)});
       for (const Jp2Area& area : areas) {
         SCOPED_TRACE(std::to_string(area.x0) + "," + std::to_string(area.y0));
         const tiles::TilePtr tile = DecodeJp2Area(*file, reduction, area, bands.data(), layout.components,
@@ -188,7 +161,7 @@ TEST_F(Jp2CutTest, CutTilesDecodeToTheSamplesOfTheReducedFile) {
 
 // An image placed off the reference grid's origin, in tiles that straddle it: the reduced tile
 // rectangles round as OpenJPEG rounds them.
-TEST_F(Jp2CutTest, ImageOffTheGridOriginCutsToTheSameSamples) {
+TEST(Jp2CutTest, ImageOffTheGridOriginCutsToTheSameSamples) {
   test::J2kRecipe recipe;
   recipe.width = 301;
   recipe.height = 203;
@@ -197,7 +170,7 @@ TEST_F(Jp2CutTest, ImageOffTheGridOriginCutsToTheSameSamples) {
   recipe.components = 3;
   recipe.tileSize = 64;
   recipe.resolutions = 5;
-  const std::string path = PathOf("offset.j2k");
+  const std::string path = Folder().PathOf("offset.j2k");
   test::WriteFile(path, test::WriteJ2k(recipe));
   const std::unique_ptr<Jp2File> file = OpenJp2File(path.c_str());
   ASSERT_NE(file, nullptr);
