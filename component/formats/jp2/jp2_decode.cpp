@@ -30,6 +30,10 @@ std::vector<int32_t> TilesMet(const Jp2Layout& layout, const Jp2Area& area) {
 // OpenJPEG's record of a code-block with its first segments, rounded up.
 constexpr std::size_t kCodeBlockBytes = 512;
 
+// Below this many reduced pixels a cut tile decodes on one thread: OpenJPEG starts a pool of
+// threads for each decode, which costs more than such a tile's code-blocks (a group of the
+// smallest tiles would start one per tile).
+constexpr int64_t kThreadedPixels = 128 * 128;
 
 // One decode's question: the area at the reduction, as these bands and sample bytes.
 struct Request {
@@ -87,8 +91,12 @@ tiles::TilePtr DecodeCut(const Jp2File& file, const Request& request, const std:
     const GridRect window{std::max(wanted.x0, cut.reduced.x0), std::max(wanted.y0, cut.reduced.y0),
                           std::min(wanted.x1, cut.reduced.x1), std::min(wanted.y1, cut.reduced.y1)};
     if (window.x0 >= window.x1 || window.y0 >= window.y1) continue;
+    const int64_t pixels = (window.x1 - window.x0) * (window.y1 - window.y0);
     Jp2Session session;
-    if (!session.Start(NewMemoryStream(std::move(cut.bytes)), layout.format, request.threads)) return nullptr;
+    if (!session.Start(NewMemoryStream(std::move(cut.bytes)), layout.format,
+                       pixels >= kThreadedPixels ? request.threads : 1)) {
+      return nullptr;
+    }
     opj_image_t* image = session.image();
     if (!opj_set_decode_area(session.codec(), image, static_cast<OPJ_INT32>(window.x0),
                              static_cast<OPJ_INT32>(window.y0), static_cast<OPJ_INT32>(window.x1),
