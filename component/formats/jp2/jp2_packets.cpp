@@ -3,6 +3,7 @@
 #include "formats/common/file_reader.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace vemo::jp2 {
 namespace {
@@ -253,7 +254,9 @@ bool ReadPacket(const TileCoding& coding, Resolution* res, int64_t precinct, int
           block.segmentPasses = 0;
         }
         int32_t passes = NumPasses(&bits);
-        while (bits.Bit() != 0 && bits.ok()) ++block.lengthBits;
+        while (bits.Bit() != 0 && bits.ok()) {
+          if (++block.lengthBits > 32) return false;
+        }
         do {
           const int32_t take = std::min(kSegmentPasses - block.segmentPasses, passes);
           const int32_t length = block.lengthBits + FloorLog2(take);
@@ -291,8 +294,9 @@ TileBody::TileBody(int fd, std::vector<ByteRange> parts) : fd_(fd), parts_(std::
 
 bool TileBody::Reach(uint64_t end) {
   if (end <= bytes_.size()) return true;
-  if (end > size_) return false;
-  const uint64_t want = std::min(size_, std::max({end, 2 * uint64_t{bytes_.size()}, kFirstRead}));
+  if (end > size_ || end > std::numeric_limits<std::size_t>::max()) return false;
+  const uint64_t want = std::min({size_, std::max({end, 2 * uint64_t{bytes_.size()}, kFirstRead}),
+                                  uint64_t{std::numeric_limits<std::size_t>::max()}});
   uint64_t have = bytes_.size();
   bytes_.resize(static_cast<std::size_t>(want));
   uint64_t start = 0;
