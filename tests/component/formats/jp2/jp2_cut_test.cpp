@@ -170,7 +170,8 @@ TEST(Jp2CutTest, ImageOffTheGridOriginCutsToTheSameSamples) {
   recipe.components = 3;
   recipe.tileSize = 64;
   recipe.resolutions = 5;
-  const std::string path = Folder().PathOf("offset.j2k");
+  const std::string path =
+      (fs::temp_directory_path() / ("vemo_jp2_cut_offset_" + std::to_string(getpid()) + ".j2k")).string();
   test::WriteFile(path, test::WriteJ2k(recipe));
   const std::unique_ptr<Jp2File> file = OpenJp2File(path.c_str());
   ASSERT_NE(file, nullptr);
@@ -184,6 +185,7 @@ TEST(Jp2CutTest, ImageOffTheGridOriginCutsToTheSameSamples) {
       EXPECT_TRUE(SameSamples(*tile, Reference(path, OPJ_CODEC_J2K, file->layout, reduction, area)));
     }
   }
+  fs::remove(path);
 }
 
 }  // namespace
