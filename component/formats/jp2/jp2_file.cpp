@@ -4,6 +4,7 @@
 #include "core/reason.h"
 #include "formats/common/file_reader.h"
 
+#include "jp2_cut.h"
 #include "jp2_grid.h"
 #include "jp2_decode.h"
 #include "jp2_session.h"
@@ -208,7 +209,10 @@ std::unique_ptr<Jp2File> OpenJp2File(const char* path, bool* damaged) {
   file->index = IndexCodestream(file->fd, file->size, file->layout.format,
                                 file->layout.tilesAcross * file->layout.tilesDown);
   bool undecodable = false;
-  if (file->index && Probe(*file, &undecodable)) return file;
+  if (file->index && Probe(*file, &undecodable)) {
+    file->cut = ReadCutHead(*file);
+    return file;
+  }
   // A codestream that the end of the file cuts short is read through its index only: read whole,
   // OpenJPEG fails every decode at the cut (and GDAL's driver lets it run past the end).
   if (file->index && file->index->truncated) {

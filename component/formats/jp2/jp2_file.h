@@ -25,11 +25,15 @@ struct Jp2Layout {
   int64_t codeBlocksPerTile = 0;         // of the largest codestream tile, over every component
 };
 
+struct Jp2CutHead;
+
 struct Jp2File {
   int fd = -1;
   uint64_t size = 0;
   Jp2Layout layout;
   std::unique_ptr<Jp2Index> index;   // null: decodes read the whole codestream
+  // Set once the file has opened: reduced decodes then read its tiles cut (jp2_cut.h).
+  std::shared_ptr<const Jp2CutHead> cut;
 
   Jp2File() = default;
   ~Jp2File();

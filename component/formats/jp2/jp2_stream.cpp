@@ -2,6 +2,8 @@
 
 #include "formats/common/file_reader.h"
 
+#include <algorithm>
+#include <cstring>
 #include <new>
 
 namespace vemo::jp2 {
@@ -29,6 +31,23 @@ OPJ_SIZE_T Read(void* buffer, OPJ_SIZE_T bytes, void* user) {
 }
 
 void FreeFile(void* user) { delete AsFile(user); }
+
+struct MemoryCursor : StreamCursor {
+  std::vector<unsigned char> bytes;
+};
+
+MemoryCursor* AsMemory(void* user) { return static_cast<MemoryCursor*>(static_cast<StreamCursor*>(user)); }
+
+OPJ_SIZE_T ReadMemory(void* buffer, OPJ_SIZE_T bytes, void* user) {
+  MemoryCursor* cursor = AsMemory(user);
+  if (cursor->position >= cursor->size) return static_cast<OPJ_SIZE_T>(-1);
+  const auto got = static_cast<std::size_t>(std::min<uint64_t>(bytes, cursor->size - cursor->position));
+  std::memcpy(buffer, cursor->bytes.data() + cursor->position, got);
+  cursor->position += got;
+  return static_cast<OPJ_SIZE_T>(got);
+}
+
+void FreeMemory(void* user) { delete AsMemory(user); }
 
 OPJ_OFF_T Skip(OPJ_OFF_T bytes, void* user) {
   auto* cursor = static_cast<StreamCursor*>(user);
@@ -59,6 +78,14 @@ opj_stream_t* NewCursorStream(StreamCursor* cursor, opj_stream_read_fn read, opj
   opj_stream_set_skip_function(stream, Skip);
   opj_stream_set_seek_function(stream, Seek);
   return stream;
+}
+
+opj_stream_t* NewMemoryStream(std::vector<unsigned char> bytes) {
+  auto* cursor = new (std::nothrow) MemoryCursor;
+  if (cursor == nullptr) return nullptr;
+  cursor->size = bytes.size();
+  cursor->bytes = std::move(bytes);
+  return NewCursorStream(cursor, ReadMemory, FreeMemory);
 }
 
 opj_stream_t* NewFileStream(int fd, uint64_t size) {

@@ -5,6 +5,8 @@
 #include "formats/jp2/jp2_index.h"
 #include "formats/jp2/jp2_tiles.h"
 
+#include "gdal_jp2_writer.h"
+
 #include <gdal.h>
 #include <gtest/gtest.h>
 
@@ -42,8 +44,6 @@ const Sample kSamples[] = {
     {"lossy_single_tile.jp2", 1100, 700, 3, GDT_Byte, 0, "TLM=NO", true},
 };
 
-int32_t Value(int32_t x, int32_t y, int32_t band) { return ((x * 7 + y * 13 + band * 50) ^ (x * y / 5)) & 0xFFF; }
-
 class Jp2DecodeTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -60,26 +60,9 @@ class Jp2DecodeTest : public ::testing::Test {
   static std::string PathOf(const char* name) { return (*dir_ / name).string(); }
 
   static void Write(const Sample& s) {
-    GDALDatasetH mem = GDALCreate(GDALGetDriverByName("MEM"), "", s.width, s.height, s.bands, s.type, nullptr);
-    const int32_t mask = s.type == GDT_Byte ? 0xFF : 0xFFFF;
-    std::vector<uint16_t> row(static_cast<std::size_t>(s.width));
-    for (int32_t b = 0; b < s.bands; ++b) {
-      for (int32_t y = 0; y < s.height; ++y) {
-        for (int32_t x = 0; x < s.width; ++x) row[x] = static_cast<uint16_t>((Value(x, y, b) * 17) & mask);
-        ASSERT_EQ(GDALRasterIO(GDALGetRasterBand(mem, b + 1), GF_Write, 0, y, s.width, 1, row.data(), s.width, 1,
-                               GDT_UInt16, 0, 0), CE_None);
-      }
-    }
-    const std::string block = std::to_string(s.block ? s.block : std::max(s.width, s.height));
-    const std::string codec = std::strstr(s.name, ".j2k") ? "CODEC=J2K" : "CODEC=JP2";
-    const std::string bx = "BLOCKXSIZE=" + block, by = "BLOCKYSIZE=" + block;
-    const char* options[] = {s.lossy ? "REVERSIBLE=NO" : "REVERSIBLE=YES", s.lossy ? "QUALITY=30" : "QUALITY=100",
-                             "RESOLUTIONS=5", bx.c_str(), by.c_str(), codec.c_str(), s.option, nullptr};
-    GDALDatasetH out = GDALCreateCopy(GDALGetDriverByName("JP2OpenJPEG"), PathOf(s.name).c_str(), mem, FALSE,
-                                      const_cast<char**>(options), nullptr, nullptr);
-    ASSERT_NE(out, nullptr);
-    GDALClose(out);
-    GDALClose(mem);
+    ASSERT_TRUE(test::WriteGdalJp2(PathOf(s.name), {s.width, s.height, s.bands, s.type, s.block},
+                                   {s.lossy ? "REVERSIBLE=NO" : "REVERSIBLE=YES",
+                                    s.lossy ? "QUALITY=30" : "QUALITY=100", s.option}));
   }
 
   static std::vector<int32_t> AllBands(const Jp2File& file) {
