@@ -87,6 +87,10 @@ void StartImageFileFuzzing() {
   // A tile cache well under the 2 GB limit on resident memory, so that what the limit catches is
   // one input's allocations, not the cache filling up over many.
   setenv("VEMO_CACHE_MB", "64", 0);
+  // GDAL's JPEG 2000 driver gives each block's codec a pool of GDAL_NUM_THREADS threads, at
+  // least one, unless this is set: a thread started and joined for every block read, which under
+  // the sanitizer costs more than the decode. The component sets its own codecs' threads.
+  setenv("OPJ_NUM_THREADS", "0", 0);
   if (FAILED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)) ||
       FAILED(CoCreateInstance(CLSID_ImageOpener, nullptr, CLSCTX_INPROC_SERVER, IID_IImageOpener,
                               reinterpret_cast<void**>(&opener)))) {
