@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -271,9 +272,9 @@ struct BlockSpan {
 struct BlockTally {
   std::vector<BlockSpan> needed, good;
   std::vector<std::pair<BlockSpan, std::string>> lost;
-  // Blocks that failed to read alone, with GDAL's message. A part of the read whose window holds
-  // one fails too, so it is cut or given up without asking GDAL, which would decode the bad block
-  // again for each part: a view then tries each bad block once, not once per part that meets it.
+  // Blocks that failed to read alone, with GDAL's message: those known before the read and those
+  // it found. A part of the read whose window holds one fails too, so it is cut or given up
+  // without asking GDAL, which would decode the bad block again for each part.
   std::vector<std::pair<BlockSpan, std::string>> bad;
 
   std::optional<std::string> BadIn(const BlockSpan& span) const {
@@ -371,14 +372,60 @@ class GdalBackend final : public RasterBackend {
   bool ReadWith(GDALDatasetH dataset, const WindowRead& read, bool masks) const {
     const LevelSize size = info_.levels.at(read.level);
     BlockTally tally;
+    const BadBlockKey key = BadKeyOf(read, masks);
+    if (read.damage != nullptr) tally.bad = KnownBad(key);
+    const size_t known = tally.bad.size();
     for (const Run& columns : Runs(read.xStart, read.xStep, read.outWidth, size.width)) {
       for (const Run& rows : Runs(read.yStart, read.yStep, read.outHeight, size.height)) {
         if (read.damage != nullptr) tally.needed.push_back(SpanOf(read.level, columns, rows));
         if (!ReadPiece(dataset, read, masks, columns, rows, &tally)) return false;
       }
     }
-    if (read.damage != nullptr) tally.NoteTo(*read.damage, read.level);
+    if (read.damage != nullptr) {
+      KeepBad(key, tally.bad, known);
+      tally.NoteTo(*read.damage, read.level);
+    }
     return true;
+  }
+
+  // Blocks found bad stay known for as long as the file is open, to every later read of the same
+  // level, bands and kind (samples or masks), on any thread: the views of a damaged file (and the
+  // tiles of one view, read apart) would otherwise each decode its bad blocks again. The file is
+  // a local one, where a block that does not decode stays so.
+  struct BadBlockKey {
+    int32_t level = 0;
+    uint64_t bands = 0;   // a bit per band read; 0 when a band past 63 is read (not kept)
+    bool masks = false;
+    bool operator==(const BadBlockKey&) const = default;
+  };
+  static constexpr size_t kBadBlocksKept = 4096;
+
+  static BadBlockKey BadKeyOf(const WindowRead& read, bool masks) {
+    BadBlockKey key{read.level, 0, masks};
+    for (int32_t i = 0; i < read.bandCount; ++i) {
+      if (read.bands[i] < 0 || read.bands[i] > 63) return {read.level, 0, masks};
+      key.bands |= uint64_t{1} << read.bands[i];
+    }
+    return key;
+  }
+
+  std::vector<std::pair<BlockSpan, std::string>> KnownBad(const BadBlockKey& key) const {
+    std::vector<std::pair<BlockSpan, std::string>> bad;
+    if (key.bands == 0) return bad;
+    const std::lock_guard<std::mutex> hold(badLock_);
+    for (const auto& [k, block] : badBlocks_) {
+      if (k == key) bad.push_back(block);
+    }
+    return bad;
+  }
+
+  // Keeps the blocks of `bad` from `known` on: the ones this read found.
+  void KeepBad(const BadBlockKey& key, const std::vector<std::pair<BlockSpan, std::string>>& bad, size_t known) const {
+    if (key.bands == 0 || bad.size() == known) return;
+    const std::lock_guard<std::mutex> hold(badLock_);
+    for (size_t i = known; i < bad.size() && badBlocks_.size() < kBadBlocksKept; ++i) {
+      badBlocks_.emplace_back(key, bad[i]);
+    }
   }
 
   // The level pixels a run reads: whole pixels around its fractional window.
@@ -537,6 +584,8 @@ class GdalBackend final : public RasterBackend {
   const std::vector<int> overviewOf_;   // GDAL's overview index of each level; -1 for level 0
   const GdalColours colours_;
   HandlePool<GDALDatasetH> datasets_;
+  mutable std::mutex badLock_;
+  mutable std::vector<std::pair<BadBlockKey, std::pair<BlockSpan, std::string>>> badBlocks_;
 };
 
 }  // namespace

@@ -1,7 +1,8 @@
 // GDAL does not remember a block that failed: every read whose window holds a bad JPEG 2000 tile
 // decodes that tile again. A view of a damaged file must therefore try each bad block about once,
 // not once for every part of the view that meets it (hundreds of times in a view of a file of
-// 12 tiles, over a minute under a sanitizer). OpenJPEG's tile decode is counted here by interposing it for the component's GDAL.
+// 12 tiles, over a minute under a sanitizer), and later views not again. OpenJPEG's tile decode
+// is counted here by interposing it for the component's GDAL.
 #include "component_module.h"
 #include "test_images.h"
 
@@ -50,6 +51,16 @@ TEST(GdalBadBlocks, AViewTriesEachBadBlockAboutOnce) {
     EXPECT_LE(tileDecodes.load(), 4 * 12) << "magnification " << magnification;
     EXPECT_NE(LastReason().find("did not decode"), std::string::npos) << LastReason();
   }
+  // Blocks found bad stay known: the first view again decodes none of them, and shows the same.
+  TestRequest first(0, 0, 96, 76, 0.96, {2, 1, 0}, SampleTypeUInt8);
+  TestRequest again(0, 0, 96, 76, 0.96, {2, 1, 0}, SampleTypeUInt8);
+  ASSERT_EQ(source->Decode(&first.q, 2, 0), S_OK);
+  tileDecodes = 0;
+  ASSERT_EQ(source->Decode(&again.q, 2, 0), S_OK);
+  // At most the good tiles again (the view may read through another of GDAL's datasets, whose
+  // block cache does not hold them yet); 35 when each view found the bad ones anew.
+  EXPECT_LE(tileDecodes.load(), 12);
+  EXPECT_EQ(again.storage, first.storage);
 }
 
 }  // namespace
