@@ -34,7 +34,7 @@ std::vector<std::string> TilePaths(const vemo_serve::Size& size, const DeepZoomG
   return paths;
 }
 
-TEST(ServerWithComponent, TilesAskedForAtOnceAreTheSerialOnesBytes) {
+TEST(ServerConcurrency, RealDecodesAskedForAtOnceGiveTheSerialBytes) {
   const vemo_host::ComSession com;
   ASSERT_TRUE(com.ok());
   const vemo::test::TempDir dir;
