@@ -196,6 +196,15 @@ server_cpu() {
   python3 -c "print($total / $ticks)"
 }
 
+# The largest resident memory the server and its child processes (iipsrv) have had, in MiB.
+server_peak_mib() {
+  local total=0 pid
+  for pid in "$server_pid" $(pgrep -P "$server_pid"); do
+    total=$((total + $(awk '/^VmHWM:/{print $2}' "/proc/$pid/status")))
+  done
+  echo $((total / 1024))
+}
+
 # wrk with serve_load.lua: clients, paths file, once (end when each thread has its slice
 # answered), seconds at most. Prints name=value lines, the server's CPU seconds among them.
 load() {
@@ -220,7 +229,7 @@ load() {
 }
 
 # One fresh server: the cold pass, then the warm load. Appends a line to serve-NAME-CLIENTS.txt:
-# cold tiles/s, p95 ms, CPU ms per tile, then the same warm, then the errors.
+# cold tiles/s, p95 ms, CPU ms per tile, then the same warm, then the errors and the peak memory.
 measure() {  # server name, clients
   local name=$1 clients=$2 prefix_var=prefix_$1
   sed "s|^|${!prefix_var}|" "$tiles" >"$data/paths-$name.txt"
@@ -230,10 +239,12 @@ measure() {  # server name, clients
   local warm_requests warm_seconds warm_busy_seconds warm_p95_ms warm_errors warm_cpu_seconds
   eval "$(load "$clients" "$data/paths-$name.txt" 1 60 | sed 's/^/cold_/')"
   eval "$(load "$clients" "$data/warm-paths-$name.txt" 0 8 | sed 's/^/warm_/')"
+  local peak_mib
+  peak_mib=$(server_peak_mib)
   stop_server
   python3 -c "print(f'{$cold_requests / $cold_busy_seconds:.0f} $cold_p95_ms {1000 * $cold_cpu_seconds / $cold_requests:.3f} \
 {$warm_requests / $warm_seconds:.0f} $warm_p95_ms {1000 * $warm_cpu_seconds / $warm_requests:.3f} \
-$((cold_errors + warm_errors))')" >>"$data/serve-$name-$clients.txt"
+$((cold_errors + warm_errors)) $peak_mib')" >>"$data/serve-$name-$clients.txt"
   echo "$name $clients clients: $(tail -n 1 "$data/serve-$name-$clients.txt")" >&2
 }
 
@@ -249,10 +260,12 @@ echo "Servers on $server_cores cores ($server_cpus), wrk on $client_cpus; median
 echo "turns, each round a fresh server. Cold: the $(wc -l <"$tiles") tiles of the top three levels once each, in random"
 echo "order (tiles/s over the time from the first request to the last answer). Warm: the $(wc -l <"$warm_tiles")"
 echo "full-resolution tiles of the middle over and over for 8 s. CPU: the server's processes' user + system"
-echo "time per tile. vemo serve (256) serves IIPImage's grid (--tile 256 --overlap 0), vemo serve its own (254, overlap 1)."
+echo "time per tile. Peak: the server's processes' largest resident memory (VmHWM), summed. p95 ratios below 1 are"
+echo "vemo serve's shorter latencies. vemo serve (256) serves"
+echo "IIPImage's grid (--tile 256 --overlap 0), vemo serve its own (254, overlap 1)."
 echo
-echo "| clients | server | cold tiles/s | cold p95 ms | cold CPU ms/tile | warm tiles/s | warm p95 ms | warm CPU ms/tile | errors | tiles/s vs IIPImage (cold, warm) |"
-echo "|---|---|---|---|---|---|---|---|---|---|"
+echo "| clients | server | cold tiles/s | cold p95 ms | cold CPU ms/tile | warm tiles/s | warm p95 ms | warm CPU ms/tile | errors | peak MiB | tiles/s vs IIPImage (cold, warm) | p95 vs IIPImage (cold, warm) |"
+echo "|---|---|---|---|---|---|---|---|---|---|---|---|"
 python3 - "$data" $servers <<'PY'
 import statistics, sys
 data, names = sys.argv[1], sys.argv[2:]
@@ -260,11 +273,12 @@ labels = {"iipimage": "IIPImage", "vemo256": "vemo serve (256)", "vemo": "vemo s
 def medians(name, clients):
     rows = [line.split() for line in open(f"{data}/serve-{name}-{clients}.txt")]
     cols = list(zip(*rows))
-    return [statistics.median(float(v) for v in col) for col in cols[:6]] + [sum(int(v) for v in cols[6])]
+    return ([statistics.median(float(v) for v in col) for col in cols[:6]] + [sum(int(v) for v in cols[6])] +
+            [max(int(v) for v in cols[7])])
 for clients in (1, 8, 64):
     peer = medians("iipimage", clients)
     for name in names:
         m = medians(name, clients)
-        print(f"| {clients} | {labels[name]} | {m[0]:.0f} | {m[1]:.2f} | {m[2]:.2f} | {m[3]:.0f} | {m[4]:.2f} | {m[5]:.2f} | {m[6]} "
-              f"| {m[0] / peer[0]:.2f}x, {m[3] / peer[3]:.2f}x |")
+        print(f"| {clients} | {labels[name]} | {m[0]:.0f} | {m[1]:.2f} | {m[2]:.2f} | {m[3]:.0f} | {m[4]:.2f} | {m[5]:.2f} | {m[6]} | {m[7]} "
+              f"| {m[0] / peer[0]:.2f}x, {m[3] / peer[3]:.2f}x | {m[1] / peer[1]:.2f}x, {m[4] / peer[4]:.2f}x |")
 PY

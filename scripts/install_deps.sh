@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   libgtest-dev
-  libgdal-dev gdal-bin libopenjp2-7-dev libtiff-dev libpng-dev libvips-dev
+  libgdal-dev gdal-bin libopenjp2-7-dev libtiff-dev libjpeg-dev libpng-dev libvips-dev
   libturbojpeg0-dev
   liblcms2-dev
   python3

@@ -7,6 +7,8 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,7 +21,7 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: vemo serve FILE... [--host 127.0.0.1] [--port 8080] [--threads N] [--quality 85]\n"
-    "                  [--tile 254] [--overlap 1]\n"
+    "                  [--tile 254] [--overlap 1] [--cache-mb 2048]\n"
     "\n"
     "Serves each FILE as Deep Zoom and IIIF (Image API 3.0, level 1) tiles, each tile one GetBitmap,\n"
     "with an OpenSeadragon page. An image is addressed by its index or its file name's stem:\n"
@@ -31,12 +33,15 @@ constexpr char kUsage[] =
     "\n"
     "  --host ADDR     the address to listen on (default 127.0.0.1: this machine only)\n"
     "  --port N        the port (default 8080; 0 picks a free one)\n"
-    "  --threads N     reader handles per image, the views decoded at once (default: the cores)\n"
+    "  --threads N     reader handles per image, the views decoded at once (default: the cores);\n"
+    "                  each view is decoded on its own thread (VEMO_THREADS, if set, gives the\n"
+    "                  component's pool)\n"
     "  --quality Q     JPEG quality, 1 to 100 (default 85)\n"
     "  --tile N        Deep Zoom TileSize, 16 to 4096 (default 254)\n"
     "  --overlap N     Deep Zoom Overlap, 0 to 32 (default 1); --tile 256 --overlap 0 on a file\n"
     "                  tiled in 256s makes each full-resolution tile one of the file's\n"
-    "\n"
+    "  --cache-mb N    decoded file tiles kept, in MiB (default VEMO_CACHE_MB if set, else 2048):\n"
+    "                  a 254-pixel tile straddles four file tiles, each decoded once while kept\n"    "\n"
     "A line per request goes to stderr. Ctrl-C stops the server.\n";
 
 struct ServeOptions {
@@ -46,7 +51,14 @@ struct ServeOptions {
   int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   int quality = 85;
   vemo_serve::DeepZoomGrid grid;
+  // Set: the component's tile cache bound, given to it through VEMO_CACHE_MB.
+  std::optional<int> cacheMiB;
 };
+
+// A server decodes the tiles of whole levels, and with an overlapping grid each file tile is
+// wanted by up to four tiles asked for at any time apart: the library's usual 256 MiB would
+// decode most file tiles of a 20000-pixel image four times over. 2 GiB holds all of its levels.
+constexpr int kServeCacheMiB = 2048;
 
 }  // namespace
 
@@ -68,6 +80,8 @@ int RunServe(int argc, char** argv, int first) {
       o.quality = ParseInt(args.Value(), "--quality", 1, 100);
     } else if (args.Is("--tile")) {
       o.grid.tileSize = ParseInt(args.Value(), "--tile", 16, 4096);
+    } else if (args.Is("--cache-mb")) {
+      o.cacheMiB = ParseInt(args.Value(), "--cache-mb", 0, 1 << 20);
     } else if (args.Is("--overlap")) {
       o.grid.overlap = ParseInt(args.Value(), "--overlap", 0, 32);
     } else if (args.IsOption()) {
@@ -86,6 +100,14 @@ int RunServe(int argc, char** argv, int first) {
   sigaddset(&stopSignals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
+  // Read by the component when it first opens an image, before any other thread runs.
+  if (o.cacheMiB || std::getenv("VEMO_CACHE_MB") == nullptr) {
+    setenv("VEMO_CACHE_MB", std::to_string(o.cacheMiB.value_or(kServeCacheMiB)).c_str(), 1);
+  }
+  // The server's parallelism is its requests: a view's file tiles are decoded on the thread that
+  // answers it, not handed to the component's pool, whose hand-overs cost more than they win
+  // once every core has a request (64 clients: about a sixth more CPU per cold tile).
+  if (std::getenv("VEMO_THREADS") == nullptr) setenv("VEMO_THREADS", "1", 1);
   const vemo_serve::ImageSet images(o.files, o.threads);
   const vemo_serve::Handler handler(images, o.quality, o.grid);
   vemo_serve::Server server(handler, stderr);

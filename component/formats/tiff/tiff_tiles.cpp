@@ -4,6 +4,7 @@
 #include "formats/common/channel_pack.h"
 #include "formats/common/file_reader.h"
 #include "formats/common/handle_pool.h"
+#include "formats/tiff/jpeg_tile.h"
 
 #include <tiffio.h>
 
@@ -201,11 +202,21 @@ bool IsOverviewDirectory(TIFF* tiff) {
 }
 
 // A libtiff handle placed on one level's directory, with room for one decoded tile: the tile is
-// decoded there and copied out, so fresh pages are not touched for every tile.
+// decoded there and copied out, so fresh pages are not touched for every tile. A level of YCbCr
+// JPEG tiles has a JPEG decoder too, which writes a whole tile straight into the cache's.
 struct LevelReader {
   TIFF* tiff = nullptr;
   std::vector<std::byte> decoded;
+  std::unique_ptr<JpegTileDecoder> jpeg;
 };
+
+// Whether a band list is the file's red, green and blue (0) or blue, green and red (1), which the
+// JPEG decoder writes itself; -1 for any other.
+int RgbOrder(const int32_t* bands, int32_t bandCount) {
+  if (bandCount != 3 || bands[1] != 1) return -1;
+  if (bands[0] == 0 && bands[2] == 2) return 0;
+  return bands[0] == 2 && bands[2] == 0 ? 1 : -1;
+}
 
 class TiffTiles final : public TileSource {
  public:
@@ -253,6 +264,7 @@ class TiffTiles final : public TileSource {
       return nullptr;
     }
     LevelReader& reader = *lease.get();
+    if (tiles::TilePtr tile = DecodeJpeg(reader, l, x0, y0, x1 - x0, y1 - y0, bands, bandCount)) return tile;
     ClearReason();
     if (l.striped) {
       // The tile's strips one after another; the last strip of the level may be shorter.
@@ -287,6 +299,29 @@ class TiffTiles final : public TileSource {
     return tile;
   }
 
+  // The tile through the level's JPEG decoder, or null when it has none for these bands or leaves
+  // this tile to libtiff.
+  tiles::TilePtr DecodeJpeg(LevelReader& reader, const TiffLevel& l, int32_t x0, int32_t y0, int32_t width,
+                            int32_t height, const int32_t* bands, int32_t bandCount) const {
+    const int order = RgbOrder(bands, bandCount);
+    if (reader.jpeg == nullptr || order < 0) return nullptr;
+    std::shared_ptr<tiles::Tile> tile = tiles::NewTile(width, height, bandCount, 1);
+    if (!tile) return nullptr;
+    // A tile cut by the level's edge is decoded whole beside and its part copied.
+    const bool whole = width == l.tileWidth && height == l.tileHeight;
+    const std::ptrdiff_t decodedRow = std::ptrdiff_t{l.tileWidth} * 3;
+    const uint32_t index = TIFFComputeTile(reader.tiff, static_cast<uint32_t>(x0), static_cast<uint32_t>(y0), 0, 0);
+    if (!reader.jpeg->Decode(reader.tiff, index, l.tileWidth, l.tileHeight, order == 1,
+                             whole ? tile->pixels.get() : reader.decoded.data(), decodedRow)) {
+      return nullptr;
+    }
+    if (!whole) {
+      constexpr int32_t kSameOrder[] = {0, 1, 2};
+      PackInterleaved(reader.decoded.data(), decodedRow, 3, kSameOrder, 3, tile.get());
+    }
+    return tile;
+  }
+
   // A new reader placed on level k's directory, or false when none can be made.
   bool OpenReader(size_t k, LevelReader* reader) const {
     const TiffLevel& l = levels_[k];
@@ -300,9 +335,18 @@ class TiffTiles final : public TileSource {
                                          static_cast<tmsize_t>(l.tileWidth) * l.rowsPerStrip * info_.bandCount *
                                              info_.tileSampleBytes
                                    : TIFFTileSize(reader->tiff) == l.tileBytes);
-    if (placed) return true;
-    TIFFClose(reader->tiff);
-    return false;
+    if (!placed) {
+      TIFFClose(reader->tiff);
+      return false;
+    }
+    if (l.ycbcrJpeg && !l.striped && info_.tileSampleBytes == 1 && info_.bandCount == 3) {
+      try {
+        reader->jpeg = std::make_unique<JpegTileDecoder>();
+      } catch (const std::bad_alloc&) {
+        // Without it the level's tiles are decoded through libtiff.
+      }
+    }
+    return true;
   }
 
   const std::unique_ptr<LocalFile> file_;

@@ -246,6 +246,7 @@ TEST_F(VemoCli, ErrorsSayWhyWithTheirExitCode) {
       {"render " + s + out + " --level 1.5", 2, "bad --level '1.5'"},
       {"render " + s + out + " --level 99999999999", 2, "bad --level '99999999999'"},
       {"sample --size -5", 2, "bad --size '-5'"},
+      {"serve " + s + " --cache-mb -1", 2, "bad --cache-mb '-1'"},
       {"render " + s + " -o " + Path("out.gif"), 2, "use a .png, .jpg, .tif or .bmp name, or -"},
       {"render " + s + out + " --width 10 --level 0", 2, "give one of them"},
       {"render " + s + out + " --size 10 --width 5", 2, "expected WxH"},

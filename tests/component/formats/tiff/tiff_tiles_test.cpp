@@ -187,27 +187,35 @@ TEST_F(TiffTilesTest, WithoutGdalLibtiffDescribesTheFileAndReadsStrips) {
 }
 
 TEST_F(TiffTilesTest, ADamagedTileFailsItsRead) {
-  const std::string path = dir_->File("damaged.tif");
-  WriteImage({"damaged.tif", "GTiff", 512, 512, 3, GDT_Byte,
-              {"TILED=YES", "BLOCKXSIZE=128", "BLOCKYSIZE=128", "COMPRESS=DEFLATE"}, {}},
-             path);
-  // The first tile's compressed bytes overwritten: the file still opens (GDAL's check reads the
-  // last tile when the first fails) and only that tile fails; the tiled backend shows it as
-  // background (damage_test.cpp).
-  TIFF* tiff = TIFFOpen(path.c_str(), "r");
-  ASSERT_NE(tiff, nullptr);
-  const uint64_t offset = TIFFGetStrileOffset(tiff, 0), bytes = TIFFGetStrileByteCount(tiff, 0);
-  TIFFClose(tiff);
-  std::vector<uint8_t> file = ReadBytes(path);
-  ASSERT_LE(offset + bytes, file.size());
-  for (uint64_t i = 0; i < bytes; ++i) file[offset + i] = static_cast<uint8_t>(0xA5 ^ i);
-  WriteBytes(path, file);
+  // JPEG tiles are decoded by libjpeg itself, and a tile it fails on goes to libtiff for the reason.
+  const std::vector<std::string> compressions[] = {{"COMPRESS=DEFLATE"}, {"COMPRESS=JPEG", "PHOTOMETRIC=YCBCR"}};
+  for (const std::vector<std::string>& compression : compressions) {
+    SCOPED_TRACE(compression[0]);
+    const std::string path = dir_->File("damaged.tif");
+    std::vector<std::string> options = {"TILED=YES", "BLOCKXSIZE=128", "BLOCKYSIZE=128"};
+    options.insert(options.end(), compression.begin(), compression.end());
+    WriteImage({"damaged.tif", "GTiff", 512, 512, 3, GDT_Byte, options, {}}, path);
+    // The first tile's compressed bytes overwritten: the file still opens (GDAL's check reads the
+    // last tile when the first fails) and only that tile fails; the tiled backend shows it as
+    // background (damage_test.cpp).
+    TIFF* tiff = TIFFOpen(path.c_str(), "r");
+    ASSERT_NE(tiff, nullptr);
+    const uint64_t offset = TIFFGetStrileOffset(tiff, 0), bytes = TIFFGetStrileByteCount(tiff, 0);
+    TIFFClose(tiff);
+    std::vector<uint8_t> file = ReadBytes(path);
+    ASSERT_LE(offset + bytes, file.size());
+    for (uint64_t i = 0; i < bytes; ++i) file[offset + i] = static_cast<uint8_t>(0xA5 ^ i);
+    WriteBytes(path, file);
 
-  std::unique_ptr<component::TileSource> source = component::OpenTiffTiles(path.c_str(), InfoOf(path));
-  ASSERT_NE(source, nullptr);
-  const int32_t bands[] = {2, 1, 0};
-  EXPECT_EQ(source->DecodeTile(0, 0, 0, bands, 3, 1), nullptr);
-  EXPECT_NE(source->DecodeTile(0, 3, 3, bands, 3, 1), nullptr);
+    std::unique_ptr<component::TileSource> source = component::OpenTiffTiles(path.c_str(), InfoOf(path));
+    ASSERT_NE(source, nullptr);
+    const int32_t bands[] = {2, 1, 0};
+    component::ClearReason();
+    EXPECT_EQ(source->DecodeTile(0, 0, 0, bands, 3, 1), nullptr);
+    EXPECT_NE(std::string(component::LastReason()).find("TIFF tile 0,0 of level 0: libtiff"), std::string::npos)
+        << component::LastReason();
+    EXPECT_NE(source->DecodeTile(0, 3, 3, bands, 3, 1), nullptr);
+  }
 }
 
 // Many threads on one source decode through handles of their own: the pixels are one thread's.
