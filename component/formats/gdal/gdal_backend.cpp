@@ -191,10 +191,15 @@ bool KeepReadableLevels(GDALDatasetH dataset, RasterInfo* info, std::vector<int>
     const LevelSize size = info->levels[0], block = info->blocks[0];
     GDALRasterBandH band = LevelBand(dataset, 0, -1);
     const int32_t across = BlocksAlong(size.width, block.width), down = BlocksAlong(size.height, block.height);
+    // Each block once: on a level of few blocks the lattice meets the same ones again, and GDAL
+    // decodes a block that failed anew at each read (a whole tile of a huge codestream, seconds).
+    std::vector<std::pair<int32_t, int32_t>> tried = {{0, 0}, {across - 1, down - 1}};
     for (int32_t k = 1; k <= 16 && !anyReads; ++k) {
       // A 4 x 4 lattice of blocks inside level 0, away from its corners.
       const int32_t column = static_cast<int32_t>((int64_t{across} * (2 * ((k - 1) % 4) + 1)) / 8);
       const int32_t row = static_cast<int32_t>((int64_t{down} * (2 * ((k - 1) / 4) + 1)) / 8);
+      if (std::find(tried.begin(), tried.end(), std::pair{column, row}) != tried.end()) continue;
+      tried.emplace_back(column, row);
       anyReads = BlockReads(band, size, block, column, row);
     }
   }

@@ -92,19 +92,40 @@ bool ReadLayout(const Jp2Session& session, Jp2Layout* layout) {
   return true;
 }
 
+// The fewest packets a tile of the main header's coding style holds: one a layer, resolution and
+// component (a resolution has at least one precinct).
+uint64_t PacketsPerTile(const opj_codestream_info_v2_t& info) {
+  const opj_tccp_info_t* components = info.m_default_tile_info.tccp_info;
+  if (components == nullptr) return 0;
+  uint64_t packets = 0;
+  for (OPJ_UINT32 c = 0; c < info.nbcomps; ++c) {
+    packets += uint64_t{info.m_default_tile_info.numlayers} * components[c].numresolutions;
+  }
+  return packets;
+}
+
 // Whether OpenJPEG may set up the codestream's tiles at all, whatever reads the file with it:
 // every tile has a tile-part of at least an SOT and an SOD marker (14 bytes) in the file, and
-// OpenJPEG keeps a record of some kilobytes per tile for each codec a reader opens.
+// OpenJPEG keeps a record of some kilobytes per tile for each codec a reader opens; every packet
+// takes at least a byte, while OpenJPEG's work for a tile grows with the packets it declares (a
+// file of 1280 bytes declaring 253 layers took seconds a block).
 bool TilesWithinBound(const Jp2Session& session, uint64_t fileSize, int64_t* codeBlocksPerTile) {
   opj_codestream_info_v2_t* info = opj_get_cstr_info(session.codec());
   if (info == nullptr) return component::Fail("OpenJPEG gave no codestream information");
   const uint64_t tiles = uint64_t{info->tw} * info->th;
   const int64_t codeBlocks = CodeBlocksPerTile(*session.image(), *info);
+  const uint64_t packets = PacketsPerTile(*info);
   opj_destroy_cstr_info(&info);
   *codeBlocksPerTile = codeBlocks;
   if (tiles * 14 > fileSize) {
     return component::Fail("the codestream declares %llu tiles, more than the file's %llu bytes can hold",
                            static_cast<unsigned long long>(tiles), static_cast<unsigned long long>(fileSize));
+  }
+  if (tiles > 0 && packets > fileSize / tiles) {
+    return component::Fail("the codestream declares %llu packets a tile in %llu tiles, more than the file's %llu "
+                           "bytes can hold",
+                           static_cast<unsigned long long>(packets), static_cast<unsigned long long>(tiles),
+                           static_cast<unsigned long long>(fileSize));
   }
   if (codeBlocks > kMaxTileCodeBlocks) {
     return component::Fail("a codestream tile of %lld code-blocks is more than a decode may set up",

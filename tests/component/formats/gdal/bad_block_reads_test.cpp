@@ -4,6 +4,7 @@
 // 12 tiles, over a minute under a sanitizer), and later views not again. OpenJPEG's tile decode
 // is counted here by interposing it for the component's GDAL.
 #include "component_module.h"
+#include "j2k_writer.h"
 #include "test_images.h"
 
 #include <dlfcn.h>
@@ -18,8 +19,16 @@
 namespace {
 
 std::atomic<int> tileDecodes{0};
+std::atomic<int> headerReads{0};   // one for each block GDAL decodes
 
 }  // namespace
+
+extern "C" OPJ_BOOL OPJ_CALLCONV opj_read_header(opj_stream_t* stream, opj_codec_t* codec, opj_image_t** image) {
+  using Read = OPJ_BOOL(OPJ_CALLCONV*)(opj_stream_t*, opj_codec_t*, opj_image_t**);
+  static const auto real = reinterpret_cast<Read>(dlsym(RTLD_NEXT, "opj_read_header"));
+  ++headerReads;
+  return real(stream, codec, image);
+}
 
 extern "C" OPJ_BOOL OPJ_CALLCONV opj_get_decoded_tile(opj_codec_t* codec, opj_stream_t* stream, opj_image_t* image,
                                                       OPJ_UINT32 tile) {
@@ -61,6 +70,32 @@ TEST(GdalBadBlocks, AViewTriesEachBadBlockAboutOnce) {
   // block cache does not hold them yet); 35 when each view found the bad ones anew.
   EXPECT_LE(tileDecodes.load(), 12);
   EXPECT_EQ(again.storage, first.storage);
+}
+
+// A file none of whose blocks reads is refused after its level 0 is tried at a lattice of
+// blocks; on a level of four blocks the lattice of 16 meets each of them again and again.
+TEST(GdalBadBlocks, OpeningTriesEachBlockOnce) {
+  TempDir dir;
+  // Signed samples (GDAL alone reads them), 32 x 32 pixels in 16-pixel tiles, tile 1's tile-part
+  // header overwritten: OpenJPEG then decodes no tile of it.
+  std::vector<uint8_t> bytes =
+      jp2::test::WriteJ2k({.width = 32, .height = 32, .components = 3, .signedSamples = true, .tileSize = 16});
+  ASSERT_FALSE(bytes.empty());
+  size_t at = 0;
+  for (size_t i = 2; i + 6 <= bytes.size() && at == 0; ++i) {
+    if (bytes[i] == 0xFF && bytes[i + 1] == 0x90 && (bytes[i + 4] << 8 | bytes[i + 5]) == 1) at = i + 12;
+  }
+  ASSERT_NE(at, 0u);
+  for (size_t i = 0; i < 24; ++i) bytes.at(at + i) = static_cast<uint8_t>(0xA5 ^ (i * 37));
+  const std::string path = dir.File("no_tile_reads.j2k");
+  jp2::test::WriteFile(path, bytes);
+  headerReads = 0;
+  HRESULT hr = S_OK;
+  IImageSource* source = OpenImage(path.c_str(), &hr);
+  EXPECT_EQ(source, nullptr);
+  EXPECT_NE(LastReason().find("no block of the image reads"), std::string::npos) << LastReason();
+  // A decode of each of the 4 blocks at most, GDAL's own at open included (19 before).
+  EXPECT_LE(headerReads.load(), 6);
 }
 
 }  // namespace
