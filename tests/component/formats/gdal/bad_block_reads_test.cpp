@@ -42,8 +42,9 @@ namespace vemo::test {
 namespace {
 
 TEST(GdalBadBlocks, AViewTriesEachBadBlockAboutOnce) {
-  // Found by fuzzing: 100 x 80 pixels of three 32-bit components (read by GDAL alone) in
-  // 32-pixel tiles, most of which fail to decode in one band or another.
+  // Found by fuzzing (its 65528 layers, which are refused now, set to 1): 100 x 80 pixels of three
+  // 32-bit components (read by GDAL alone) in 32-pixel tiles, most of which fail to decode in one
+  // band or another.
   const std::string path = std::string(VEMO_GDAL_TEST_DATA) + "/bad-tiles-32bit.jp2";
   HRESULT hr = E_FAIL;
   Ref<IImageSource> source(OpenImage(path.c_str(), &hr));
@@ -55,8 +56,9 @@ TEST(GdalBadBlocks, AViewTriesEachBadBlockAboutOnce) {
     tileDecodes = 0;
     ASSERT_EQ(source->Decode(&request.q, 2, 0), S_OK) << magnification;
     // 12 tiles: a good one decodes once, a bad one is tried by the read it first fails, alone,
-    // and by the outputs next to it that GDAL's averaging reaches into it from (27 to 35 decodes
-    // here; halving the parts that fail down to the output that crosses a tile's edge took 620).
+    // and by the outputs next to it that GDAL's averaging reaches into it from (6 decodes in the
+    // first view here, none later; halving the parts that fail down to the output that crosses a
+    // tile's edge, each part decoding the bad tiles again, took 620).
     EXPECT_LE(tileDecodes.load(), 4 * 12) << "magnification " << magnification;
     EXPECT_NE(LastReason().find("did not decode"), std::string::npos) << LastReason();
   }
@@ -67,7 +69,7 @@ TEST(GdalBadBlocks, AViewTriesEachBadBlockAboutOnce) {
   tileDecodes = 0;
   ASSERT_EQ(source->Decode(&again.q, 2, 0), S_OK);
   // At most the good tiles again (the view may read through another of GDAL's datasets, whose
-  // block cache does not hold them yet); 35 when each view found the bad ones anew.
+  // block cache does not hold them yet).
   EXPECT_LE(tileDecodes.load(), 12);
   EXPECT_EQ(again.storage, first.storage);
 }
