@@ -78,26 +78,6 @@ bool FindCodestream(const std::vector<unsigned char>& head, std::size_t* start, 
   }
 }
 
-// The coding style of a COD's or COC's SPcod part at `p` (`bytes` long), with precinct sizes
-// when `precincts`; false when malformed.
-bool ReadStyle(const unsigned char* p, std::size_t bytes, bool precincts, ComponentCoding* c) {
-  if (bytes < 5) return false;
-  c->levels = p[0];
-  c->blockWidthExp = p[1] + 2;
-  c->blockHeightExp = p[2] + 2;
-  c->blockStyle = p[3];
-  if (c->levels > 32 || p[1] > 8 || p[2] > 8 || p[1] + p[2] > 8) return false;
-  const auto resolutions = static_cast<std::size_t>(c->levels + 1);
-  if (bytes != 5 + (precincts ? resolutions : 0)) return false;
-  c->precinctWidthExp.assign(resolutions, 15);
-  c->precinctHeightExp.assign(resolutions, 15);
-  for (std::size_t r = 0; precincts && r < resolutions; ++r) {
-    c->precinctWidthExp[r] = p[5 + r] & 0x0F;
-    c->precinctHeightExp[r] = p[5 + r] >> 4;
-  }
-  return true;
-}
-
 // A COD's or COC's body for `reduction` levels fewer: its levels byte and precinct sizes.
 std::vector<unsigned char> ReducedStyle(const std::vector<unsigned char>& body, std::size_t styleAt, bool precincts,
                                         int32_t reduction) {

@@ -6,6 +6,8 @@
 
 #include "jp2_cut.h"
 #include "jp2_grid.h"
+#include "jp2_index.h"
+#include "jp2_packets.h"
 #include "jp2_decode.h"
 #include "jp2_session.h"
 #include "jp2_stream.h"
@@ -24,6 +26,31 @@ namespace {
 constexpr int64_t kMaxTileCodeBlocks = int64_t{1} << 20;
 
 // The code-blocks of the largest codestream tile, at full resolution, over every component.
+// The code-blocks of a tile, every component coded as `style` says: each resolution's sub-bands
+// in code-blocks no larger than its precincts allow (precincts of a few pixels make code-blocks
+// of a few pixels, which OpenJPEG sets up one by one).
+int64_t CodeBlocksPerTile(const opj_image_t& image, const opj_codestream_info_v2_t& info,
+                          const ComponentCoding& style) {
+  if (image.x1 <= image.x0 || image.y1 <= image.y0) return 0;
+  const int64_t tileWidth = std::min<int64_t>(info.tdx, int64_t{image.x1} - image.x0);
+  const int64_t tileHeight = std::min<int64_t>(info.tdy, int64_t{image.y1} - image.y0);
+  const auto resolutions = static_cast<int32_t>(style.precinctWidthExp.size());
+  int64_t perComponent = 0;
+  for (int32_t r = 0; r < resolutions; ++r) {
+    const int32_t halvings = std::min(r == 0 ? resolutions - 1 : resolutions - r, 62);
+    const int64_t bandWidth = std::max<int64_t>(1, (tileWidth + (int64_t{1} << halvings) - 1) >> halvings);
+    const int64_t bandHeight = std::max<int64_t>(1, (tileHeight + (int64_t{1} << halvings) - 1) >> halvings);
+    // A sub-band of resolutions past the first takes half its resolution's precinct.
+    const int32_t inBand = r == 0 ? 0 : 1;
+    const int32_t across = std::min<int32_t>(style.blockWidthExp, std::max(0, style.precinctWidthExp[r] - inBand));
+    const int32_t down = std::min<int32_t>(style.blockHeightExp, std::max(0, style.precinctHeightExp[r] - inBand));
+    perComponent += (r == 0 ? 1 : 3) * ((bandWidth >> across) + 1) * ((bandHeight >> down) + 1);
+  }
+  return perComponent * info.nbcomps;
+}
+
+// The code-blocks of a tile from OpenJPEG's account of the components' code-block sizes, when
+// the main header's coding style cannot be read.
 int64_t CodeBlocksPerTile(const opj_image_t& image, const opj_codestream_info_v2_t& info) {
   if (image.x1 <= image.x0 || image.y1 <= image.y0) return 0;
   const int64_t tileWidth = std::min<int64_t>(info.tdx, int64_t{image.x1} - image.x0);
@@ -109,11 +136,15 @@ uint64_t PacketsPerTile(const opj_codestream_info_v2_t& info) {
 // OpenJPEG keeps a record of some kilobytes per tile for each codec a reader opens; every packet
 // takes at least a byte, while OpenJPEG's work for a tile grows with the packets it declares (a
 // file of 1280 bytes declaring 253 layers took seconds a block).
-bool TilesWithinBound(const Jp2Session& session, uint64_t fileSize, int64_t* codeBlocksPerTile) {
+bool TilesWithinBound(const Jp2Session& session, int fd, uint64_t fileSize, OPJ_CODEC_FORMAT format,
+                      int64_t* codeBlocksPerTile) {
   opj_codestream_info_v2_t* info = opj_get_cstr_info(session.codec());
   if (info == nullptr) return component::Fail("OpenJPEG gave no codestream information");
   const uint64_t tiles = uint64_t{info->tw} * info->th;
-  const int64_t codeBlocks = CodeBlocksPerTile(*session.image(), *info);
+  ComponentCoding style;
+  const int64_t codeBlocks = MainCodingStyle(fd, fileSize, format, &style)
+                                 ? CodeBlocksPerTile(*session.image(), *info, style)
+                                 : CodeBlocksPerTile(*session.image(), *info);
   const uint64_t packets = PacketsPerTile(*info);
   opj_destroy_cstr_info(&info);
   *codeBlocksPerTile = codeBlocks;
@@ -209,7 +240,7 @@ std::unique_ptr<Jp2File> OpenJp2File(const char* path, bool* damaged) {
     Jp2Session session;
     int64_t codeBlocks = 0;
     if (!session.Start(NewFileStream(file->fd, file->size), file->layout.format, 1) ||
-        !TilesWithinBound(session, file->size, &codeBlocks)) {
+        !TilesWithinBound(session, file->fd, file->size, file->layout.format, &codeBlocks)) {
       if (damaged != nullptr) *damaged = true;
       component::AddContext("JPEG 2000 header");
       return nullptr;

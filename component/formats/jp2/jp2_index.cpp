@@ -1,4 +1,5 @@
 #include "jp2_index.h"
+#include "jp2_packets.h"
 #include "formats/common/file_reader.h"
 
 #include "jp2_stream.h"
@@ -111,6 +112,29 @@ std::unique_ptr<Jp2Index> IndexCodestream(int fd, uint64_t size, OPJ_CODEC_FORMA
     index->whole[t] = parts > 0 && (partsStated[t] == 0 || partsStated[t] == parts);
   }
   return index;
+}
+
+bool MainCodingStyle(int fd, uint64_t size, OPJ_CODEC_FORMAT format, ComponentCoding* style) {
+  std::vector<unsigned char> head;
+  uint64_t offset = 0, end = size;
+  if (format == OPJ_CODEC_JP2 && !JP2Boxes(fd, size, &head, &offset, &end)) return false;
+  unsigned char marker[4];
+  if (!component::ReadExactly(fd, offset, marker, 2) || BigEndian(marker, 2) != kSoc) return false;
+  offset += 2;
+  constexpr uint16_t kCod = 0xFF52;
+  for (int segments = 0; segments < 1024 && offset + 4 <= end; ++segments) {
+    if (!component::ReadExactly(fd, offset, marker, 4)) return false;
+    const auto code = static_cast<uint16_t>(BigEndian(marker, 2));
+    const uint64_t length = BigEndian(marker + 2, 2);
+    if (code == kSot || length < 2 || length > end - offset - 2) return false;
+    if (code == kCod) {
+      std::vector<unsigned char> body(static_cast<std::size_t>(length - 2));
+      if (body.size() < 5 || !component::ReadExactly(fd, offset + 4, body.data(), body.size())) return false;
+      return ReadStyle(body.data() + 5, body.size() - 5, (body[0] & 1) != 0, style);
+    }
+    offset += 2 + length;
+  }
+  return false;
 }
 
 bool CodestreamEndsInItsBox(int fd, uint64_t size) {

@@ -40,6 +40,11 @@ std::unique_ptr<Jp2Index> IndexCodestream(int fd, uint64_t size, OPJ_CODEC_FORMA
 // OpenJPEG read past it, looking for the next marker, where OpenJPEG asserts.
 bool CodestreamEndsInItsBox(int fd, uint64_t size);
 
+struct ComponentCoding;
+// The coding style of the main header's COD segment, read from the file (OpenJPEG's codestream
+// information does not carry its precinct sizes reliably); false when there is none to read.
+bool MainCodingStyle(int fd, uint64_t size, OPJ_CODEC_FORMAT format, ComponentCoding* style);
+
 // A stream of the head, the tile-parts of `tiles` (tile indices) and an end-of-codestream
 // marker, read from the file open as `fd`; null when memory is short.
 opj_stream_t* NewTileStream(int fd, const Jp2Index& index, const std::vector<int32_t>& tiles);

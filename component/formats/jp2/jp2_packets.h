@@ -20,6 +20,10 @@ struct ComponentCoding {
   std::vector<uint8_t> precinctWidthExp, precinctHeightExp;   // levels + 1 each
 };
 
+// The coding style of a COD's or COC's SPcod part at `p` (`bytes` long), with precinct sizes
+// when `precincts`; false when malformed.
+bool ReadStyle(const unsigned char* p, std::size_t bytes, bool precincts, ComponentCoding* c);
+
 inline constexpr uint8_t kLrcp = 0, kRlcp = 1, kRpcl = 2;
 
 struct TileCoding {

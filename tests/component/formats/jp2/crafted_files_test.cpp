@@ -118,7 +118,9 @@ TEST_F(CraftedFilesTest, TilesBeyondTheBoundAreRefusedForEveryReader) {
       {"huge-declared-size.j2k", "code-blocks"},  // tiles of 25444 x 1701183552 pixels
       {"many-tiles.j2k", "tiles"},                 // 61460 tiles of 32 pixels in 2498 bytes
       {"tall-single-tile.jp2", "code-blocks"},     // 356 x 10092611 pixels in one tile
-      {"many-layers.jp2", "packets"},              // 253 layers of 6 tiles in 1280 bytes
+      {"many-layers.jp2", "packets"},              // 64769 layers of 6 tiles in 4045 bytes
+      {"tiny-precincts.j2k", "code-blocks"},       // 100 x 11535360 pixels in one tile, in
+                                                   // precincts of a pixel at the coarsest resolution
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
