@@ -33,9 +33,7 @@ constexpr char kUsage[] =
     "\n"
     "  --host ADDR     the address to listen on (default 127.0.0.1: this machine only)\n"
     "  --port N        the port (default 8080; 0 picks a free one)\n"
-    "  --threads N     reader handles per image, the views decoded at once (default: the cores);\n"
-    "                  each view is decoded on its own thread (VEMO_THREADS, if set, gives the\n"
-    "                  component's pool)\n"
+    "  --threads N     reader handles per image, the views decoded at once (default: the cores)\n"
     "  --quality Q     JPEG quality, 1 to 100 (default 85)\n"
     "  --tile N        Deep Zoom TileSize, 16 to 4096 (default 254)\n"
     "  --overlap N     Deep Zoom Overlap, 0 to 32 (default 1); --tile 256 --overlap 0 on a file\n"
@@ -104,10 +102,6 @@ int RunServe(int argc, char** argv, int first) {
   if (o.cacheMiB || std::getenv("VEMO_CACHE_MB") == nullptr) {
     setenv("VEMO_CACHE_MB", std::to_string(o.cacheMiB.value_or(kServeCacheMiB)).c_str(), 1);
   }
-  // The server's parallelism is its requests: a view's file tiles are decoded on the thread that
-  // answers it, not handed to the component's pool, whose hand-overs cost more than they win
-  // once every core has a request (64 clients: about a sixth more CPU per cold tile).
-  if (std::getenv("VEMO_THREADS") == nullptr) setenv("VEMO_THREADS", "1", 1);
   const vemo_serve::ImageSet images(o.files, o.threads);
   const vemo_serve::Handler handler(images, o.quality, o.grid);
   vemo_serve::Server server(handler, stderr);
