@@ -56,14 +56,20 @@ TEST(FuzzedFiles, ACodestreamBoxWithoutItsEndMarkerOpensThroughItsIndex) {
   }
 }
 
+// Opens a fixture that must open into `source`, and describes it.
+void OpenDescribed(const char* name, Ref<IImageSource>* source, ImageDescription* description) {
+  HRESULT hr = E_FAIL;
+  source->p = OpenImage(Fixture(name).c_str(), &hr);
+  ASSERT_EQ(hr, S_OK);
+  ASSERT_EQ(source->p->GetDescription(description), S_OK);
+}
+
 // A BMP of 20 x 2147483647 pixels in 743 bytes: opening counts and probes its blocks without an
 // overflow (found by UBSan), and a view of it returns with its buffer's guards whole.
 TEST(FuzzedFiles, AHugeDeclaredImageOpensAndViewsWithinBounds) {
-  HRESULT hr = E_FAIL;
-  Ref<IImageSource> source(OpenImage(Fixture("huge-height.bmp").c_str(), &hr));
-  ASSERT_EQ(hr, S_OK);
+  Ref<IImageSource> source;
   ImageDescription description{};
-  ASSERT_EQ(source->GetDescription(&description), S_OK);
+  ASSERT_NO_FATAL_FAILURE(OpenDescribed("huge-height.bmp", &source, &description));
   EXPECT_EQ(description.height, 2147483647);
   ExpectViewWithinBounds(source.p, 16, 16, 1.0, {2, 1, 0});
 }
@@ -72,11 +78,9 @@ TEST(FuzzedFiles, AHugeDeclaredImageOpensAndViewsWithinBounds) {
 // cut from a decoded tile smaller than they reach (a heap over-read found by fuzz_jp2): every
 // view of it returns with its buffer's guards whole.
 TEST(FuzzedFiles, CellsReachingPastTheirDecodedTileAreReadAlone) {
-  HRESULT hr = E_FAIL;
-  Ref<IImageSource> source(OpenImage(Fixture("cells-past-their-tile.jp2").c_str(), &hr));
-  ASSERT_EQ(hr, S_OK);
+  Ref<IImageSource> source;
   ImageDescription description{};
-  ASSERT_EQ(source->GetDescription(&description), S_OK);
+  ASSERT_NO_FATAL_FAILURE(OpenDescribed("cells-past-their-tile.jp2", &source, &description));
   const int32_t w = std::min(description.width, 1024), h = std::min(description.height, 1024);
   for (const double m : {1.0, 0.25, 96.0 / std::max(description.width, description.height), 4.0}) {
     ExpectViewWithinBounds(source.p, w, h, m, {0});
