@@ -183,7 +183,7 @@ std::shared_ptr<const Jp2CutHead> ReadCutHead(const Jp2File& file) {
 bool CutTile(const Jp2File& file, const Jp2CutHead& head, int32_t t, int32_t reduction, Jp2Cut* cut) {
   const Jp2Layout& layout = file.layout;
   const int32_t levels = head.coding.components.front().levels;
-  if (!file.index || reduction < 1 || reduction > levels) return false;
+  if (!file.index || reduction < 0 || reduction > levels) return false;
   std::vector<ByteRange> bodies;
   if (!TileBodies(file, t, &bodies)) return false;
   const int64_t column = t % layout.tilesAcross, row = t / layout.tilesAcross;
@@ -198,7 +198,8 @@ bool CutTile(const Jp2File& file, const Jp2CutHead& head, int32_t t, int32_t red
              CeilShift(tile.y1, reduction)};
   if (reduced.x1 <= reduced.x0 || reduced.y1 <= reduced.y0) return false;
   TileBody body(file.fd, std::move(bodies));
-  const int64_t data = LeadingPacketBytes(head.coding, tile, levels + 1 - reduction, &body);
+  const int64_t data = reduction == 0 ? static_cast<int64_t>(body.Size())
+                                      : LeadingPacketBytes(head.coding, tile, levels + 1 - reduction, &body);
   if (data < 0 || data > int64_t{UINT32_MAX} - 14 || !body.Reach(static_cast<uint64_t>(data))) return false;
 
   std::vector<unsigned char>& out = cut->bytes;

@@ -31,8 +31,11 @@ struct Jp2Cut {
   GridRect reduced;
 };
 
-// Codestream tile `t` cut for `reduction` (at least 1); false when it cannot be (a tile-part
-// header with coding markers, packet headers that do not read, a tile empty at the reduction).
+// Codestream tile `t` cut for `reduction`; false when it cannot be (a tile-part header with
+// coding markers, packet headers that do not read, a tile empty at the reduction). At reduction 0
+// the cut keeps all of the tile's data: a codestream of that one tile, which OpenJPEG decodes
+// without the records of the image's other tiles and, when asked for all of it, on all of its
+// threads straight into the decoded image.
 bool CutTile(const Jp2File& file, const Jp2CutHead& head, int32_t t, int32_t reduction, Jp2Cut* cut);
 
 }  // namespace vemo::jp2

@@ -165,7 +165,9 @@ std::size_t DecodeBytes(const Jp2File& file, int32_t reduction, const Jp2Area& a
   const uint64_t height = static_cast<uint64_t>(Reduce(layout.originY, area.y1, reduction) -
                                                 Reduce(layout.originY, area.y0, reduction));
   const uint64_t samples = width * height * static_cast<uint64_t>(layout.components);
-  return static_cast<std::size_t>(tileData + static_cast<uint64_t>(layout.codeBlocksPerTile) * kCodeBlockBytes +
+  // A cut holds its tile's data beside OpenJPEG's copy of it.
+  const uint64_t data = file.cut ? 2 * tileData : tileData;
+  return static_cast<std::size_t>(data + static_cast<uint64_t>(layout.codeBlocksPerTile) * kCodeBlockBytes +
                                   2 * samples * sizeof(int32_t));
 }
 
@@ -196,7 +198,7 @@ tiles::TilePtr DecodeJp2Area(const Jp2File& file, int32_t reduction, const Jp2Ar
   }
   const component::DecodePass pass(DecodeBytes(file, reduction, area));
   const Request request{reduction, area, bands, bandCount, sampleBytes, threads};
-  if (file.cut && file.index && reduction > 0) {
+  if (file.cut && file.index) {
     tiles::TilePtr tile = DecodeCut(file, request, met);
     if (tile) return tile;
     component::ClearReason();

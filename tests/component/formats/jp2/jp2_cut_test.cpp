@@ -123,8 +123,8 @@ bool SameSamples(const tiles::Tile& tile, const std::vector<std::vector<int32_t>
   return true;
 }
 
-// Every codestream tile, and a part across four of them, at reductions 1 to 4: the same samples
-// as OpenJPEG's decode of the file itself.
+// Every codestream tile, and a part across four of them, at reductions 0 to 4 (0: the tile's one-tile
+// codestream, on OpenJPEG's threads): the same samples as OpenJPEG's decode of the file itself.
 TEST(Jp2CutTest, CutTilesDecodeToTheSamplesOfTheReducedFile) {
   ASSERT_TRUE(Folder().written);
   for (const Sample& s : kSamples) {
@@ -137,7 +137,7 @@ TEST(Jp2CutTest, CutTilesDecodeToTheSamplesOfTheReducedFile) {
     std::vector<int32_t> bands(static_cast<std::size_t>(layout.components));
     std::iota(bands.begin(), bands.end(), 0);
     const int32_t sampleBytes = SampleBytesOf(layout);
-    for (int32_t reduction = 1; reduction <= 4; ++reduction) {
+    for (int32_t reduction = 0; reduction <= 4; ++reduction) {
       SCOPED_TRACE(reduction);
       std::vector<Jp2Area> areas;
       for (int32_t t = 0; t < layout.tilesAcross * layout.tilesDown; ++t) areas.push_back(CodestreamTileArea(layout, t));
@@ -147,7 +147,7 @@ TEST(Jp2CutTest, CutTilesDecodeToTheSamplesOfTheReducedFile) {
       for (const Jp2Area& area : areas) {
         SCOPED_TRACE(std::to_string(area.x0) + "," + std::to_string(area.y0));
         const tiles::TilePtr tile = DecodeJp2Area(*file, reduction, area, bands.data(), layout.components,
-                                                  sampleBytes, 1);
+                                                  sampleBytes, reduction == 0 ? 4 : 1);
         ASSERT_NE(tile, nullptr);
         EXPECT_TRUE(SameSamples(*tile, Reference(path, layout.format, layout, reduction, area)));
       }
@@ -177,7 +177,7 @@ TEST(Jp2CutTest, ImageOffTheGridOriginCutsToTheSameSamples) {
   ASSERT_NE(file, nullptr);
   ASSERT_NE(file->cut, nullptr);
   const int32_t bands[] = {0, 1, 2};
-  for (int32_t reduction = 1; reduction <= 4; ++reduction) {
+  for (int32_t reduction = 0; reduction <= 4; ++reduction) {
     SCOPED_TRACE(reduction);
     for (const Jp2Area& area : {Jp2Area{0, 0, 301, 203}, Jp2Area{5, 9, 140, 77}, Jp2Area{27, 43, 90, 120}}) {
       const tiles::TilePtr tile = DecodeJp2Area(*file, reduction, area, bands, 3, 1, 1);
