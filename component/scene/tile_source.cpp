@@ -31,6 +31,12 @@ tiles::TilePtr TileSource::DecodeArea(int32_t level, const PixelArea& area, cons
 
 int64_t TileSource::DecodeGroup(int32_t, int32_t, int32_t) const { return -1; }
 
+double TileSource::DecodeWork(int32_t level, int32_t c0, int32_t r0, int32_t c1, int32_t r1) const {
+  const tiles::TileGrid& grid = Grid(level);
+  return static_cast<double>(grid.xEdges.at(static_cast<size_t>(c1)) - grid.xEdges.at(static_cast<size_t>(c0))) *
+         (grid.yEdges.at(static_cast<size_t>(r1)) - grid.yEdges.at(static_cast<size_t>(r0)));
+}
+
 tiles::TilePtr TileSource::DecodeCells(int32_t level, int32_t c0, int32_t r0, int32_t c1, int32_t r1,
                                        const int32_t* bands, int32_t bandCount, int32_t threads) {
   const tiles::TileGrid& grid = Grid(level);

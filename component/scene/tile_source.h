@@ -37,6 +37,11 @@ class TileSource {
   // data a codec takes in and sets up whole for any part of it) share a group; -1 for a cell
   // that decodes alone, as every cell does by default.
   virtual int64_t DecodeGroup(int32_t level, int32_t column, int32_t row) const;
+  // The work of decoding cells [c0, c1) x [r0, r1) of one group in one call, in level pixels
+  // decoded: more than the cells' own where the source decodes more for them (a whole codestream
+  // tile, or the margin that a part of one reads around it). By default the cells' own pixels.
+  // A view's decodes share its free threads by it.
+  virtual double DecodeWork(int32_t level, int32_t c0, int32_t r0, int32_t c1, int32_t r1) const;
   // Cells [c0, c1) x [r0, r1) of the level, of one group, as one tile, like DecodeArea's over
   // their pixels (which it is by default).
   virtual tiles::TilePtr DecodeCells(int32_t level, int32_t c0, int32_t r0, int32_t c1, int32_t r1,

@@ -3,6 +3,7 @@
 #include "core/read_damage.h"
 #include "core/reason.h"
 
+#include "scene/pool/thread_shares.h"
 #include "scene/pool/work_pool.h"
 #include "scene/resample/resample.h"
 #include "scene/sample_convert.h"
@@ -185,14 +186,12 @@ class TiledBackend final : public RasterBackend {
     // threads to this one (empty when nothing was said: "the tile did not decode").
     std::vector<std::string> reasons(missing.size());
     if (!missing.empty()) {
-      const std::vector<std::vector<size_t>> jobs = GroupJobs(read.level, missing, keyOf);
       // Workers that this batch leaves free may help inside its decodes; counting only free ones
       // keeps many host threads at once from each starting decoder threads of their own.
-      const size_t idle = static_cast<size_t>(pool_.FreeWorkers());
-      const auto threads =
-          static_cast<int32_t>(jobs.size() > idle ? 1 : std::max<size_t>(1, (idle + 1) / jobs.size()));
+      const std::vector<Job> jobs = PlanJobs(read.level, missing, keyOf, pool_.FreeWorkers() + 1);
       pool_.Run(jobs.size(), [&](size_t j) {
-        const std::vector<size_t>& job = jobs[j];
+        const std::vector<size_t>& job = jobs[j].cells;
+        const int32_t threads = jobs[j].threads;
         // The reason comes from the thread that decoded the tile, this one or another.
         try {
           if (job.size() > 1) return DecodeGroup(read, job, missing, keyOf, threads, mosaic, &reasons);
@@ -243,18 +242,55 @@ class TiledBackend final : public RasterBackend {
     return jobs;
   }
 
+  // Decode jobs, each the cells (indices into `missing`) that it decodes and its threads.
+  struct Job {
+    std::vector<size_t> cells;
+    int32_t threads = 1;
+  };
+
+  // The missing cells in decode jobs on `threads` threads, shared by the jobs' work: the cells of
+  // one decode group together, every other cell alone.
+  template <typename KeyOf>
+  std::vector<Job> PlanJobs(int32_t level, const std::vector<size_t>& missing, const KeyOf& keyOf, int32_t threads) {
+    const auto workOf = [&](const std::vector<size_t>& cells) {
+      const CellBox box = BoxOf(cells, missing, keyOf);
+      return source_->DecodeWork(level, box.c0, box.r0, box.c1, box.r1);
+    };
+    std::vector<Job> jobs;
+    std::vector<double> work;
+    for (std::vector<size_t>& cells : GroupJobs(level, missing, keyOf)) {
+      work.push_back(workOf(cells));
+      jobs.push_back({std::move(cells), 1});
+    }
+    const std::vector<int32_t> shares = pool::ThreadShares(work, threads);
+    for (size_t j = 0; j < jobs.size(); ++j) jobs[j].threads = shares[j];
+    return jobs;
+  }
+
+  // Cells [c0, c1) x [r0, r1).
+  struct CellBox {
+    int32_t c0 = INT32_MAX, r0 = INT32_MAX, c1 = 0, r1 = 0;
+  };
+
+  // The box around the cells (indices into `missing`).
+  template <typename KeyOf>
+  static CellBox BoxOf(const std::vector<size_t>& cells, const std::vector<size_t>& missing, const KeyOf& keyOf) {
+    CellBox box;
+    for (const size_t k : cells) {
+      const tiles::TileKey key = keyOf(missing[k]);
+      box.c0 = std::min(box.c0, key.column), box.c1 = std::max(box.c1, key.column + 1);
+      box.r0 = std::min(box.r0, key.row), box.r1 = std::max(box.r1, key.row + 1);
+    }
+    return box;
+  }
+
   // Decodes the cells of one group in one call over their bounding box and cuts it into the
   // cells, which the cache keeps (unless another view is decoding them) and the mosaic takes.
   template <typename KeyOf>
   void DecodeGroup(const WindowRead& read, const std::vector<size_t>& job, const std::vector<size_t>& missing,
                    const KeyOf& keyOf, int32_t threads, resample::Mosaic* mosaic, std::vector<std::string>* reasons) {
     const tiles::TileGrid& grid = source_->Grid(read.level);
-    int32_t c0 = INT32_MAX, r0 = INT32_MAX, c1 = 0, r1 = 0;
-    for (const size_t k : job) {
-      const tiles::TileKey key = keyOf(missing[k]);
-      c0 = std::min(c0, key.column), c1 = std::max(c1, key.column + 1);
-      r0 = std::min(r0, key.row), r1 = std::max(r1, key.row + 1);
-    }
+    const auto [c0, r0, c1, r1] = BoxOf(job, missing, keyOf);
     ClearReason();
     const tiles::TilePtr whole = source_->DecodeCells(read.level, c0, r0, c1, r1, read.bands, read.bandCount, threads);
     const std::string why = !whole || whole->partial ? LastReason() : "";

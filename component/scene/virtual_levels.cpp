@@ -122,6 +122,10 @@ class VirtualLevels final : public TileSource {
     return level <= base_ ? source_->DecodeGroup(level, column, row) : -1;
   }
 
+  double DecodeWork(int32_t level, int32_t c0, int32_t r0, int32_t c1, int32_t r1) const override {
+    return level <= base_ ? source_->DecodeWork(level, c0, r0, c1, r1) : TileSource::DecodeWork(level, c0, r0, c1, r1);
+  }
+
   tiles::TilePtr DecodeCells(int32_t level, int32_t c0, int32_t r0, int32_t c1, int32_t r1, const int32_t* bands,
                              int32_t bandCount, int32_t threads) override {
     if (level <= base_) return source_->DecodeCells(level, c0, r0, c1, r1, bands, bandCount, threads);

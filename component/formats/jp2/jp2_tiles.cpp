@@ -48,16 +48,19 @@ class Jp2Tiles final : public TileSource {
     return down * layout.tilesAcross + across;
   }
 
+  // The pixels decoded: a whole codestream tile for over half of it.
+  double DecodeWork(int32_t level, int32_t c0, int32_t r0, int32_t c1, int32_t r1) const override {
+    const jp2::Jp2Area decoded = Decoded(level, c0, r0, AreaOf(level, c0, r0, c1, r1));
+    const jp2::Jp2Layout& layout = file_->layout;
+    const auto x = [&](int32_t v) { return jp2::Reduce(layout.originX, v, level); };
+    const auto y = [&](int32_t v) { return jp2::Reduce(layout.originY, v, level); };
+    return static_cast<double>(x(decoded.x1) - x(decoded.x0)) * (y(decoded.y1) - y(decoded.y0));
+  }
+
   tiles::TilePtr DecodeCells(int32_t level, int32_t c0, int32_t r0, int32_t c1, int32_t r1, const int32_t* bands,
                              int32_t bandCount, int32_t threads) override {
-    const jp2::Jp2Grid& grid = grids_.at(static_cast<size_t>(level));
-    const jp2::Jp2Area area{grid.xImage.at(static_cast<size_t>(c0)), grid.yImage.at(static_cast<size_t>(r0)),
-                            grid.xImage.at(static_cast<size_t>(c1)), grid.yImage.at(static_cast<size_t>(r1))};
-    // OpenJPEG decodes a whole codestream tile on all its threads, and a part of one partly on one
-    // thread: over half of a tile decodes sooner whole, then cut.
-    const int64_t group = DecodeGroup(level, c0, r0);
-    const jp2::Jp2Area tileArea = group < 0 ? area : jp2::CodestreamTileArea(file_->layout, static_cast<int32_t>(group));
-    const jp2::Jp2Area decoded = Pixels(area) * 2 > Pixels(tileArea) ? tileArea : area;
+    const jp2::Jp2Area area = AreaOf(level, c0, r0, c1, r1);
+    const jp2::Jp2Area decoded = Decoded(level, c0, r0, area);
     tiles::TilePtr tile;
     try {
       tile = jp2::DecodeJp2Area(*file_, level, decoded, bands, bandCount, info_.tileSampleBytes, threads);
@@ -87,6 +90,21 @@ class Jp2Tiles final : public TileSource {
   }
 
  private:
+  jp2::Jp2Area AreaOf(int32_t level, int32_t c0, int32_t r0, int32_t c1, int32_t r1) const {
+    const jp2::Jp2Grid& grid = grids_.at(static_cast<size_t>(level));
+    return {grid.xImage.at(static_cast<size_t>(c0)), grid.yImage.at(static_cast<size_t>(r0)),
+            grid.xImage.at(static_cast<size_t>(c1)), grid.yImage.at(static_cast<size_t>(r1))};
+  }
+
+  // What decodes for cells of the group of cell (c0, r0) over `area`. OpenJPEG decodes a whole
+  // codestream tile on all its threads, and a part of one partly on one thread: over half of a
+  // tile decodes sooner whole, then cut.
+  jp2::Jp2Area Decoded(int32_t level, int32_t c0, int32_t r0, const jp2::Jp2Area& area) const {
+    const int64_t group = DecodeGroup(level, c0, r0);
+    const jp2::Jp2Area tileArea = group < 0 ? area : jp2::CodestreamTileArea(file_->layout, static_cast<int32_t>(group));
+    return Pixels(area) * 2 > Pixels(tileArea) ? tileArea : area;
+  }
+
   const std::unique_ptr<jp2::Jp2File> file_;
   RasterInfo info_;
   std::vector<jp2::Jp2Grid> grids_;
