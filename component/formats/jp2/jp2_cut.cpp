@@ -197,10 +197,15 @@ bool CutTile(const Jp2File& file, const Jp2CutHead& head, int32_t t, int32_t red
   reduced = {CeilShift(tile.x0, reduction), CeilShift(tile.y0, reduction), CeilShift(tile.x1, reduction),
              CeilShift(tile.y1, reduction)};
   if (reduced.x1 <= reduced.x0 || reduced.y1 <= reduced.y0) return false;
-  TileBody body(file.fd, std::move(bodies));
-  const int64_t data = reduction == 0 ? static_cast<int64_t>(body.Size())
+  // At reduction 0 all of the data is kept, and it is read by the decode, not here.
+  TileBody body(file.fd, reduction == 0 ? std::vector<ByteRange>{} : bodies);
+  uint64_t whole = 0;
+  for (const ByteRange& part : bodies) whole += part.length;
+  const int64_t data = reduction == 0 ? static_cast<int64_t>(std::min<uint64_t>(whole, INT64_MAX))
                                       : LeadingPacketBytes(head.coding, tile, levels + 1 - reduction, &body);
-  if (data < 0 || data > int64_t{UINT32_MAX} - 14 || !body.Reach(static_cast<uint64_t>(data))) return false;
+  if (data < 0 || data > int64_t{UINT32_MAX} - 14 || (reduction > 0 && !body.Reach(static_cast<uint64_t>(data)))) {
+    return false;
+  }
 
   std::vector<unsigned char>& out = cut->bytes;
   out = head.prefix;
@@ -234,6 +239,11 @@ bool CutTile(const Jp2File& file, const Jp2CutHead& head, int32_t t, int32_t red
   Append(&out, 0xFF90000A0000, 6);
   Append(&out, static_cast<uint64_t>(data) + 14, 4);
   Append(&out, 0x0001FF93, 4);
+  if (reduction == 0) {
+    cut->fileData = std::move(bodies);
+    return true;
+  }
+  cut->fileData.clear();
   out.insert(out.end(), body.Data(), body.Data() + data);
   Append(&out, 0xFFD9, 2);
   return true;

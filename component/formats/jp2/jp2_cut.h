@@ -26,16 +26,18 @@ struct Jp2CutHead;
 std::shared_ptr<const Jp2CutHead> ReadCutHead(const Jp2File& file);
 
 // A cut tile: its codestream, and its part of the reduced image (reference grid at the reduction).
+// At reduction 0 `bytes` stop where the tile's data starts: the data is `fileData` in the file,
+// which a decode reads straight into OpenJPEG's memory, followed by the end marker.
 struct Jp2Cut {
   std::vector<unsigned char> bytes;
+  std::vector<ByteRange> fileData;
   GridRect reduced;
 };
 
 // Codestream tile `t` cut for `reduction`; false when it cannot be (a tile-part header with
 // coding markers, packet headers that do not read, a tile empty at the reduction). At reduction 0
 // the cut keeps all of the tile's data: a codestream of that one tile, which OpenJPEG decodes
-// without the records of the image's other tiles and, when asked for all of it, on all of its
-// threads straight into the decoded image.
+// without the records of the image's other tiles.
 bool CutTile(const Jp2File& file, const Jp2CutHead& head, int32_t t, int32_t reduction, Jp2Cut* cut);
 
 }  // namespace vemo::jp2

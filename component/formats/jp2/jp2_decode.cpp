@@ -93,7 +93,9 @@ tiles::TilePtr DecodeCut(const Jp2File& file, const Request& request, const std:
     if (window.x0 >= window.x1 || window.y0 >= window.y1) continue;
     const int64_t pixels = (window.x1 - window.x0) * (window.y1 - window.y0);
     Jp2Session session;
-    if (!session.Start(NewMemoryStream(std::move(cut.bytes)), layout.format,
+    opj_stream_t* stream = cut.fileData.empty() ? NewMemoryStream(std::move(cut.bytes))
+                                                : NewSplicedStream(file.fd, std::move(cut.bytes), cut.fileData);
+    if (!session.Start(stream, layout.format,
                        pixels >= kThreadedPixels ? request.threads : 1)) {
       return nullptr;
     }
@@ -165,9 +167,7 @@ std::size_t DecodeBytes(const Jp2File& file, int32_t reduction, const Jp2Area& a
   const uint64_t height = static_cast<uint64_t>(Reduce(layout.originY, area.y1, reduction) -
                                                 Reduce(layout.originY, area.y0, reduction));
   const uint64_t samples = width * height * static_cast<uint64_t>(layout.components);
-  // A cut holds its tile's data beside OpenJPEG's copy of it.
-  const uint64_t data = file.cut ? 2 * tileData : tileData;
-  return static_cast<std::size_t>(data + static_cast<uint64_t>(layout.codeBlocksPerTile) * kCodeBlockBytes +
+  return static_cast<std::size_t>(tileData + static_cast<uint64_t>(layout.codeBlocksPerTile) * kCodeBlockBytes +
                                   2 * samples * sizeof(int32_t));
 }
 

@@ -157,6 +157,7 @@ struct Piece {
 
 struct TileCursor : StreamCursor {
   int fd = -1;
+  std::vector<unsigned char> head;   // when the stream's own, not the index's
   std::vector<Piece> pieces;
   std::vector<uint64_t> starts;   // where each piece begins in the stream
 };
@@ -190,19 +191,12 @@ OPJ_SIZE_T ReadPieces(void* buffer, OPJ_SIZE_T bytes, void* user) {
 
 void FreePieces(void* user) { delete AsTile(user); }
 
-}  // namespace
-
-opj_stream_t* NewTileStream(int fd, const Jp2Index& index, const std::vector<int32_t>& tiles) {
-  auto* cursor = new (std::nothrow) TileCursor;
-  if (cursor == nullptr) return nullptr;
-  cursor->fd = fd;
+// A stream of the cursor's head, the file's ranges and an end-of-codestream marker.
+opj_stream_t* NewPieceStream(TileCursor* cursor, const unsigned char* head, std::size_t headBytes,
+                             const std::vector<ByteRange>& ranges) {
   try {
-    cursor->pieces.push_back({index.head.data(), 0, index.head.size()});
-    for (int32_t t : tiles) {
-      for (const ByteRange& r : index.tileParts.at(static_cast<std::size_t>(t))) {
-        cursor->pieces.push_back({nullptr, r.offset, r.length});
-      }
-    }
+    cursor->pieces.push_back({head, 0, headBytes});
+    for (const ByteRange& r : ranges) cursor->pieces.push_back({nullptr, r.offset, r.length});
     cursor->pieces.push_back({kEndMarker, 0, sizeof kEndMarker});
     for (const Piece& p : cursor->pieces) {
       cursor->starts.push_back(cursor->size);
@@ -214,6 +208,33 @@ opj_stream_t* NewTileStream(int fd, const Jp2Index& index, const std::vector<int
   }
   // Tile data is read straight into OpenJPEG's memory; the buffer serves headers only.
   return NewCursorStream(cursor, ReadPieces, FreePieces);
+}
+
+}  // namespace
+
+opj_stream_t* NewTileStream(int fd, const Jp2Index& index, const std::vector<int32_t>& tiles) {
+  auto* cursor = new (std::nothrow) TileCursor;
+  if (cursor == nullptr) return nullptr;
+  cursor->fd = fd;
+  std::vector<ByteRange> ranges;
+  try {
+    for (int32_t t : tiles) {
+      const std::vector<ByteRange>& parts = index.tileParts.at(static_cast<std::size_t>(t));
+      ranges.insert(ranges.end(), parts.begin(), parts.end());
+    }
+  } catch (...) {
+    delete cursor;
+    return nullptr;
+  }
+  return NewPieceStream(cursor, index.head.data(), index.head.size(), ranges);
+}
+
+opj_stream_t* NewSplicedStream(int fd, std::vector<unsigned char> head, const std::vector<ByteRange>& ranges) {
+  auto* cursor = new (std::nothrow) TileCursor;
+  if (cursor == nullptr) return nullptr;
+  cursor->fd = fd;
+  cursor->head = std::move(head);
+  return NewPieceStream(cursor, cursor->head.data(), cursor->head.size(), ranges);
 }
 
 }  // namespace vemo::jp2

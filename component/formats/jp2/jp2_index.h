@@ -49,4 +49,8 @@ bool MainCodingStyle(int fd, uint64_t size, OPJ_CODEC_FORMAT format, ComponentCo
 // marker, read from the file open as `fd`; null when memory is short.
 opj_stream_t* NewTileStream(int fd, const Jp2Index& index, const std::vector<int32_t>& tiles);
 
+// A stream of `head`, the file's `ranges` and an end-of-codestream marker, read from the file
+// open as `fd`; null when memory is short.
+opj_stream_t* NewSplicedStream(int fd, std::vector<unsigned char> head, const std::vector<ByteRange>& ranges);
+
 }  // namespace vemo::jp2
