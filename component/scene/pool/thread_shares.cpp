@@ -12,12 +12,9 @@ std::vector<int32_t> ThreadShares(const std::vector<double>& work, int32_t threa
   if (count == 0 || count >= threads) return shares;
   const double total = std::accumulate(work.begin(), work.end(), 0.0);
   if (!(total > 0)) return shares;
-  std::vector<double> remainders(work.size());
   int32_t given = 0;
   for (std::size_t i = 0; i < work.size(); ++i) {
-    const double exact = threads * work[i] / total;
-    shares[i] = std::max<int32_t>(1, static_cast<int32_t>(std::floor(exact)));
-    remainders[i] = exact - shares[i];
+    shares[i] = std::max<int32_t>(1, static_cast<int32_t>(std::floor(threads * work[i] / total)));
     given += shares[i];
   }
   // Small decodes raised to one thread are paid for by the largest shares.
@@ -25,10 +22,6 @@ std::vector<int32_t> ThreadShares(const std::vector<double>& work, int32_t threa
     --*std::max_element(shares.begin(), shares.end());
     --given;
   }
-  std::vector<std::size_t> order(work.size());
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return remainders[a] > remainders[b]; });
-  for (std::size_t k = 0; given < threads; k = (k + 1) % order.size(), ++given) ++shares[order[k]];
   return shares;
 }
 

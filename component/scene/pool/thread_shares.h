@@ -9,9 +9,9 @@
 namespace vemo::pool {
 
 // Threads for each of the decodes of `work` (any unit, each > 0) run side by side on `threads`:
-// every decode at least one, the rest in proportion to work, rounded down (those raised to one
-// paid for by the largest), and the threads left over to the largest remainders; the shares add
-// up to `threads`. One each when there are at least as many decodes as threads.
+// every decode at least one, and its share of the threads by its work, rounded down (those raised
+// to one paid for by the largest); the shares add up to at most `threads`, as an even split of
+// equal work rounds down. One each when there are at least as many decodes as threads.
 std::vector<int32_t> ThreadShares(const std::vector<double>& work, int32_t threads);
 
 }  // namespace vemo::pool
