@@ -33,62 +33,69 @@ std::vector<View> PanPath(const Config& config, int lane) {
   return path;
 }
 
-// Views per second of `threads` threads, thread t reading the path of lane firstLane + t
-// through peers[t] (`passes` times over, the first pass untimed when `primed`), or NaN when a
-// read failed.
-double Throughput(const Config& config, const std::vector<Peer*>& peers, int firstLane, int passes = 1,
-                  bool primed = false) {
-  const int threads = static_cast<int>(peers.size());
-  std::latch ready(threads + 1);
-  std::atomic<bool> failed{false};
+// Seconds from the moment every one of `threads` threads has done its untimed set-up (body(t,
+// ready) calls ready() once it has) until the last of them returns. Threads are let go only
+// after the clock starts, so neither their start nor their set-up is timed, and no timed work
+// runs before the clock.
+template <typename Body>
+double TimedThreads(int threads, const Body& body) {
+  std::latch prepared(threads), go(1);
   std::vector<std::thread> pool;
   for (int t = 0; t < threads; ++t) {
     pool.emplace_back([&, t] {
-      const vemo_host::ComSession com;
-      const std::vector<View> path = PanPath(config, firstLane + t);
-      if (primed) {
-        for (const View& view : path) failed = !peers[t]->Read(view) || failed;
-      }
-      ready.arrive_and_wait();
-      for (int pass = 0; pass < passes; ++pass) {
-        for (const View& view : path) failed = !peers[t]->Read(view) || failed;
-      }
+      body(t, [&] {
+        prepared.count_down();
+        go.wait();
+      });
     });
   }
-  // The clock starts before the threads are let go, so that no work runs before it.
+  prepared.wait();
   const auto start = Clock::now();
-  ready.arrive_and_wait();
+  go.count_down();
   for (std::thread& t : pool) t.join();
-  const double ms = MsSince(start);
-  return failed ? NAN : threads * passes * static_cast<double>(config.viewsPerThread) / (ms / 1000.0);
+  return MsSince(start) / 1000.0;
+}
+
+// Views per second of `threads` threads, thread t reading the path of lane firstLane + t
+// through peers[t] (`passes` times over, after an untimed first pass when `primed`), or NaN when
+// a read failed.
+double Throughput(const Config& config, const std::vector<Peer*>& peers, int firstLane, int passes = 1,
+                  bool primed = false) {
+  const int threads = static_cast<int>(peers.size());
+  std::atomic<bool> failed{false};
+  const double seconds = TimedThreads(threads, [&](int t, const auto& ready) {
+    const vemo_host::ComSession com;
+    const std::vector<View> path = PanPath(config, firstLane + t);
+    if (primed) {
+      for (const View& view : path) failed = !peers[t]->Read(view) || failed;
+    }
+    ready();
+    for (int pass = 0; pass < passes; ++pass) {
+      for (const View& view : path) failed = !peers[t]->Read(view) || failed;
+    }
+  });
+  return failed ? NAN : threads * passes * static_cast<double>(config.viewsPerThread) / seconds;
 }
 
 // The copy-bandwidth floor: copies per second of `threads` threads, each copying a buffer of a
-// bitmap's bytes into another of its own `copies` times.
+// bitmap's bytes into another of its own `copies` times. The buffers are made and written
+// before the clock starts, as a warm view's are reused blocks.
 double CopiesPerSecond(int threads, int copies) {
   const size_t bytes = static_cast<size_t>(OutStride()) * OutHeight();
-  std::latch ready(threads + 1);
-  std::vector<std::thread> pool;
-  for (int t = 0; t < threads; ++t) {
-    pool.emplace_back([&] {
-      std::vector<uint8_t> from(bytes, 0x80), to(bytes, 0);
-      ready.arrive_and_wait();
-      for (int i = 0; i < copies; ++i) {
-        std::memcpy(to.data(), from.data(), bytes);
-        KeepWritten(to.data());
-      }
-    });
-  }
-  // The clock starts before the threads are let go, so that no work runs before it.
-  const auto start = Clock::now();
-  ready.arrive_and_wait();
-  for (std::thread& t : pool) t.join();
-  return threads * copies / (MsSince(start) / 1000.0);
+  const double seconds = TimedThreads(threads, [&](int, const auto& ready) {
+    std::vector<uint8_t> from(bytes, 0x80), to(bytes, 0);
+    ready();
+    for (int i = 0; i < copies; ++i) {
+      std::memcpy(to.data(), from.data(), bytes);
+      KeepWritten(to.data());
+    }
+  });
+  return threads * copies / seconds;
 }
 
 // Warm views go round a short path, so that every thread's tiles stay in the cache at once.
 constexpr int kWarmPathViews = 10;
-constexpr int kWarmPasses = 10;
+constexpr int kWarmPasses = 50;
 constexpr double kScalingGoal = 0.7;  // of N times one thread's rate
 constexpr double kFloorGoal = 0.9;    // of the rate the copy bandwidth allows
 
@@ -116,7 +123,7 @@ void PrintEfficiency(const Config& config, Peer& vemo, const std::vector<int>& c
     const int n = counts[i];
     const double warm = Throughput(warmConfig, std::vector<Peer*>(n, &vemo), lane, kWarmPasses, true);
     lane += n;
-    const double copies = CopiesPerSecond(n, config.quick ? 20 : 100);
+    const double copies = CopiesPerSecond(n, config.quick ? 20 : 500);
     if (n == 1) warmOne = warm, copyOne = copies;
     const double cold = coldRates[i];
     const double coldEff = cold / (n * coldRates[0]), warmEff = warm / (n * warmOne), copyEff = copies / (n * copyOne);
