@@ -33,68 +33,81 @@ std::vector<View> PanPath(const Config& config, int lane) {
   return path;
 }
 
-// Views per second of `threads` threads, thread t reading the path of lane firstLane + t
-// through peers[t] (`passes` times over, the first pass untimed when `primed`), or NaN when a
-// read failed.
-double Throughput(const Config& config, const std::vector<Peer*>& peers, int firstLane, int passes = 1,
-                  bool primed = false) {
-  const int threads = static_cast<int>(peers.size());
-  std::latch ready(threads + 1);
-  std::atomic<bool> failed{false};
+// Seconds from the moment every one of `threads` threads has done its untimed set-up (body(t,
+// ready) calls ready() once it has) until the last of them returns. Threads are let go only
+// after the clock starts, so neither their start nor their set-up is timed, and no timed work
+// runs before the clock.
+template <typename Body>
+double TimedThreads(int threads, const Body& body) {
+  std::latch prepared(threads), go(1);
   std::vector<std::thread> pool;
   for (int t = 0; t < threads; ++t) {
     pool.emplace_back([&, t] {
-      const vemo_host::ComSession com;
-      const std::vector<View> path = PanPath(config, firstLane + t);
-      if (primed) {
-        for (const View& view : path) failed = !peers[t]->Read(view) || failed;
-      }
-      ready.arrive_and_wait();
-      for (int pass = 0; pass < passes; ++pass) {
-        for (const View& view : path) failed = !peers[t]->Read(view) || failed;
-      }
+      body(t, [&] {
+        prepared.count_down();
+        go.wait();
+      });
     });
   }
-  // The clock starts before the threads are let go, so that no work runs before it.
+  prepared.wait();
   const auto start = Clock::now();
-  ready.arrive_and_wait();
+  go.count_down();
   for (std::thread& t : pool) t.join();
-  const double ms = MsSince(start);
-  return failed ? NAN : threads * passes * static_cast<double>(config.viewsPerThread) / (ms / 1000.0);
+  return MsSince(start) / 1000.0;
+}
+
+// Views per second of `threads` threads, thread t reading the path of lane firstLane + t
+// through peers[t] (`passes` times over, after an untimed first pass when `primed`), or NaN when
+// a read failed.
+double Throughput(const Config& config, const std::vector<Peer*>& peers, int firstLane, int passes = 1,
+                  bool primed = false) {
+  const int threads = static_cast<int>(peers.size());
+  std::atomic<bool> failed{false};
+  const double seconds = TimedThreads(threads, [&](int t, const auto& ready) {
+    const vemo_host::ComSession com;
+    const std::vector<View> path = PanPath(config, firstLane + t);
+    if (primed) {
+      for (const View& view : path) failed = !peers[t]->Read(view) || failed;
+    }
+    ready();
+    for (int pass = 0; pass < passes; ++pass) {
+      for (const View& view : path) failed = !peers[t]->Read(view) || failed;
+    }
+  });
+  return failed ? NAN : threads * passes * static_cast<double>(config.viewsPerThread) / seconds;
 }
 
 // The copy-bandwidth floor: copies per second of `threads` threads, each copying a buffer of a
-// bitmap's bytes into another of its own `copies` times.
+// bitmap's bytes into another of its own `copies` times. The buffers are made and written
+// before the clock starts, as a warm view's are reused blocks.
 double CopiesPerSecond(int threads, int copies) {
   const size_t bytes = static_cast<size_t>(OutStride()) * OutHeight();
-  std::latch ready(threads + 1);
-  std::vector<std::thread> pool;
-  for (int t = 0; t < threads; ++t) {
-    pool.emplace_back([&] {
-      std::vector<uint8_t> from(bytes, 0x80), to(bytes, 0);
-      ready.arrive_and_wait();
-      for (int i = 0; i < copies; ++i) {
-        std::memcpy(to.data(), from.data(), bytes);
-        KeepWritten(to.data());
-      }
-    });
-  }
-  // The clock starts before the threads are let go, so that no work runs before it.
-  const auto start = Clock::now();
-  ready.arrive_and_wait();
-  for (std::thread& t : pool) t.join();
-  return threads * copies / (MsSince(start) / 1000.0);
+  const double seconds = TimedThreads(threads, [&](int, const auto& ready) {
+    std::vector<uint8_t> from(bytes, 0x80), to(bytes, 0);
+    ready();
+    for (int i = 0; i < copies; ++i) {
+      std::memcpy(to.data(), from.data(), bytes);
+      KeepWritten(to.data());
+    }
+  });
+  return threads * copies / seconds;
 }
 
 // Warm views go round a short path, so that every thread's tiles stay in the cache at once.
 constexpr int kWarmPathViews = 10;
-constexpr int kWarmPasses = 10;
+constexpr int kWarmPasses = 50;
+// Warm views and copies are measured in rounds that take every thread count in turn; each rate
+// is the median of its rounds, so that a shared machine's changing load weighs on every count
+// alike and no count's rate is one short sample.
+constexpr int kRounds = 3;
 constexpr double kScalingGoal = 0.7;  // of N times one thread's rate
 constexpr double kFloorGoal = 0.9;    // of the rate the copy bandwidth allows
 
-}  // namespace
-
-namespace {
+// The median of the rates, or NaN when one is (a read failed).
+double MedianRate(const Samples& rates) {
+  const std::vector<double>& values = rates.values();
+  return std::any_of(values.begin(), values.end(), [](double v) { return std::isnan(v); }) ? NAN : rates.Median();
+}
 
 // Cold (the rates above) and warm views per second on one handle against N times one thread's
 // rate and against the copy-bandwidth floor: what N threads each copying a bitmap's bytes over
@@ -104,21 +117,28 @@ void PrintEfficiency(const Config& config, Peer& vemo, const std::vector<int>& c
                      const std::vector<double>& coldRates, int lane) {
   Config warmConfig = config;
   warmConfig.viewsPerThread = kWarmPathViews;
+  const int passes = config.quick ? 10 : kWarmPasses, rounds = config.quick ? 1 : kRounds;
   std::printf("Cold and warm views per second on one handle against the scaling goal (N threads >= %.1f x N x one "
               "thread) and the copy-bandwidth floor (N threads each memcpy'ing %d-byte buffers; a view rate within "
               "%.0f%% of one thread's rate times the copies' own scaling). Warm: each thread goes %d times round a "
-              "path of %d views it has read once.\n\n",
-              kScalingGoal, OutStride() * OutHeight(), (1 - kFloorGoal) * 100, kWarmPasses, kWarmPathViews);
+              "path of %d views it has read once. Warm views and copies: the median of %d rounds that take the "
+              "thread counts in turn.\n\n",
+              kScalingGoal, OutStride() * OutHeight(), (1 - kFloorGoal) * 100, passes, kWarmPathViews, rounds);
+  std::vector<Samples> warmRates(counts.size()), copyRates(counts.size());
+  for (int round = 0; round < rounds; ++round) {
+    int first = lane;   // each count's threads go round the same paths in every round
+    for (size_t i = 0; i < counts.size(); ++i) {
+      warmRates[i].Add(Throughput(warmConfig, std::vector<Peer*>(counts[i], &vemo), first, passes, true));
+      first += counts[i];
+      copyRates[i].Add(CopiesPerSecond(counts[i], config.quick ? 20 : 500));
+    }
+  }
   Table table({"host threads", "cold views/s", "cold efficiency", "cold / floor", "warm views/s", "warm efficiency",
                "warm / floor", "memcpy/s", "memcpy efficiency", "goal cold, warm"});
-  double warmOne = NAN, copyOne = NAN;
+  const double warmOne = MedianRate(warmRates[0]), copyOne = MedianRate(copyRates[0]);
   for (size_t i = 0; i < counts.size(); ++i) {
     const int n = counts[i];
-    const double warm = Throughput(warmConfig, std::vector<Peer*>(n, &vemo), lane, kWarmPasses, true);
-    lane += n;
-    const double copies = CopiesPerSecond(n, config.quick ? 20 : 100);
-    if (n == 1) warmOne = warm, copyOne = copies;
-    const double cold = coldRates[i];
+    const double warm = MedianRate(warmRates[i]), copies = MedianRate(copyRates[i]), cold = coldRates[i];
     const double coldEff = cold / (n * coldRates[0]), warmEff = warm / (n * warmOne), copyEff = copies / (n * copyOne);
     const auto met = [&](double eff) { return eff >= kScalingGoal || eff / copyEff >= kFloorGoal ? "met" : "not met"; };
     table.AddRow({std::to_string(n), Fixed(cold, 1), Fixed(coldEff, 2), Fixed(coldEff / copyEff, 2), Fixed(warm, 1),

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <semaphore>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -120,6 +122,50 @@ TEST(CreateDIBSection, AfterASectionMadeForOverwritingStillStartsZeroed) {
     const auto* pixels = static_cast<const BYTE*>(clean.bits());
     EXPECT_TRUE(std::all_of(pixels, pixels + 92 * 20, [](BYTE b) { return b == 0; }));
   }
+}
+
+// Deleted sections' memory goes first to the thread that deleted it, newest first, whichever
+// thread deleted one since: threads that each keep making and deleting a bitmap write pages of
+// their own.
+TEST(CreateDIBSection, MemoryGoesBackToTheThreadThatDeletedIt) {
+  const InfoWithMasks info = MakeInfo(640, 480, 24);
+  const auto make = [&] {
+    void* bits = nullptr;
+    HBITMAP bitmap = PosixwinCreateDIBSectionForOverwrite(AsInfo(info), DIB_RGB_COLORS, &bits);
+    EXPECT_NE(bitmap, nullptr);
+    return std::pair{bitmap, bits};
+  };
+  // The other thread runs its next step each time `go` is released, then releases `done`.
+  std::binary_semaphore go(0), done(0);
+  std::pair<HBITMAP, void*> first, second, again;
+  std::thread other([&] {
+    const auto step = [&](const auto& work) {
+      go.acquire();
+      work();
+      done.release();
+    };
+    step([&] { first = make(), second = make(); });
+    step([&] { EXPECT_TRUE(DeleteObject(first.first)); });
+    step([&] { EXPECT_TRUE(DeleteObject(second.first)); });
+    step([&] { again = make(); });
+    EXPECT_TRUE(DeleteObject(again.first));
+  });
+  const auto step = [&] {
+    go.release();
+    done.acquire();
+  };
+  const auto mine = make();
+  step();
+  ASSERT_NE(first.second, second.second);
+  step();
+  EXPECT_TRUE(DeleteObject(mine.first));
+  step();   // deleted in the order first, mine, second
+  const auto mineAgain = make();
+  EXPECT_EQ(mineAgain.second, mine.second);
+  step();
+  EXPECT_EQ(again.second, second.second);
+  EXPECT_TRUE(DeleteObject(mineAgain.first));
+  other.join();
 }
 
 TEST(CreateDIBSection, RowsArePaddedToFourBytes) {

@@ -27,4 +27,11 @@ const std::byte* RowRun(const Mosaic& mosaic, int32_t y, int32_t x0, int32_t x1,
 // Copies that run to `out`.
 void CopyRowRun(const Mosaic& mosaic, int32_t y, int32_t x0, int32_t x1, std::byte* out);
 
+// Copies the runs of level rows ys[0] .. ys[count - 1], all in one row of the mosaic's tiles, to
+// out + k * outStride for ys[k], a tile at a time: each tile's rows are read in order as one
+// stream, not interleaved with its neighbours', which keeps the memory's prefetching ahead
+// when many threads copy at once.
+void CopyRowRuns(const Mosaic& mosaic, const int32_t* ys, int32_t count, int32_t x0, int32_t x1, std::byte* out,
+                 std::ptrdiff_t outStride);
+
 }  // namespace vemo::resample
