@@ -4,9 +4,10 @@
 // read while a view that needs some of its own pixels is still to come.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <span>
 
 namespace vemo::tiles {
 
@@ -22,14 +23,16 @@ class Coverage {
   static constexpr std::size_t kMaxBoxes = 16;
 
   // Notes `box` (clipped to the width x height tile) and says whether every pixel of the tile has
-  // now been read, or kMaxBoxes rectangles have been noted. Never throws.
+  // now been read, or kMaxBoxes rectangles have been noted.
   bool Add(PixelBox box, int32_t width, int32_t height);
 
  private:
-  std::vector<PixelBox> boxes_;
+  std::array<PixelBox, kMaxBoxes> boxes_{};
+  std::size_t count_ = 0;
 };
 
-// The number of pixels in the union of `boxes`. May throw std::bad_alloc.
-int64_t UnionArea(const std::vector<PixelBox>& boxes);
+// The number of pixels in the union of `boxes`, at most Coverage::kMaxBoxes of them (the rest are
+// not counted).
+int64_t UnionArea(std::span<const PixelBox> boxes);
 
 }  // namespace vemo::tiles

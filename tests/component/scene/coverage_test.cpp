@@ -21,6 +21,7 @@ TEST(Coverage, UnionAreaCountsSharedPixelsOnce) {
       {"one inside another", {{0, 0, 8, 8}, {2, 2, 4, 4}}, 64},
       {"a cross", {{3, 0, 5, 8}, {0, 3, 8, 5}}, 28},
       {"empty and inverted ones add nothing", {{0, 0, 4, 4}, {2, 2, 2, 9}, {6, 6, 5, 5}}, 16},
+      {"as wide as 32 bits go", {{INT32_MIN, 0, INT32_MAX, 2}}, 2 * (int64_t{INT32_MAX} - INT32_MIN)},
   };
   for (const Case& c : cases) EXPECT_EQ(UnionArea(c.boxes), c.area) << c.name;
 }
