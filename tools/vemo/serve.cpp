@@ -62,7 +62,8 @@ struct ServeOptions {
 constexpr int kServeCacheMiB = 2048;
 // A file tile whose every pixel has been sent is wanted again only when a tile is asked for
 // again: these are kept within a bound of their own, so that their memory goes to the next
-// decodes rather than each decode faulting in fresh pages (an eighth of a cold tile's CPU).
+// decodes rather than each decode faulting in fresh pages, the largest cost of a cold tile after
+// the codecs.
 constexpr int kServeDrawnMiB = 256;
 
 }  // namespace
