@@ -8,7 +8,8 @@
 #   bench/web.sh BUILD_DIR [DATA_DIR] [SIZE]    (default: BUILD_DIR/bench-data, 20000)
 # Environment: CPUS (the tile makers' cores, default all), SERVER_CPUS (the servers', default
 # CPUS), CLIENT_CPUS (wrk's, default SERVER_CPUS), ROUNDS (default 3), PARTS (default
-# "tiles serve"). Installs iipimage-server and lighttpd when they are missing (as root, or
+# "tiles serve"), BASELINE (another build folder: its vemo serve takes its turns too, both grids,
+# for a before-and-after in one run). Installs iipimage-server and lighttpd when they are missing (as root, or
 # through sudo).
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -138,6 +139,12 @@ stem=$(basename "$image" .tif)
 servers="iipimage vemo256 vemo"
 prefix_vemo="/images/${stem}_files/"
 prefix_vemo256=$prefix_vemo
+baseline=${BASELINE:+$(cd "$BASELINE" && pwd)}
+if [ -n "$baseline" ]; then
+  servers="$servers base256 base"
+  prefix_base=$prefix_vemo
+  prefix_base256=$prefix_vemo
+fi
 prefix_iipimage="/fcgi-bin/iipsrv.fcgi?DeepZoom=${image}_files/"
 
 port=$(python3 -c "import socket; s=socket.socket(); s.bind(('127.0.0.1', 0)); print(s.getsockname()[1])")
@@ -147,12 +154,17 @@ wait_for() {
   echo "the server did not answer $1" >&2
   exit 1
 }
-start_vemo() {
-  taskset -c "$server_cpus" "$vemo" serve "$image" --port "$port" --threads "$server_cores" "$@" 2>/dev/null &
+start_serve() {  # vemo binary, options...
+  local binary=$1
+  shift
+  taskset -c "$server_cpus" "$binary" serve "$image" --port "$port" --threads "$server_cores" "$@" 2>/dev/null &
   server_pid=$!
   wait_for "http://127.0.0.1:$port/images/$stem.dzi"
 }
-start_vemo256() { start_vemo --tile 256 --overlap 0; }
+start_vemo() { start_serve "$vemo"; }
+start_vemo256() { start_serve "$vemo" --tile 256 --overlap 0; }
+start_base() { start_serve "$baseline/bin/vemo"; }
+start_base256() { start_serve "$baseline/bin/vemo" --tile 256 --overlap 0; }
 # lighttpd on loopback from a configuration of its own in the data folder; it starts the iipsrv
 # processes (one per server core) on a Unix socket each and stops them when it stops.
 iip=$data/iipimage
@@ -263,13 +275,15 @@ echo "full-resolution tiles of the middle over and over for 8 s. CPU: the server
 echo "time per tile. Peak: the server's processes' largest resident memory (VmHWM), summed. p95 ratios below 1 are"
 echo "vemo serve's shorter latencies. vemo serve (256) serves"
 echo "IIPImage's grid (--tile 256 --overlap 0), vemo serve its own (254, overlap 1)."
+[ -z "$baseline" ] || echo "The baseline rows are the vemo serve of $baseline, in the same turns."
 echo
 echo "| clients | server | cold tiles/s | cold p95 ms | cold CPU ms/tile | warm tiles/s | warm p95 ms | warm CPU ms/tile | errors | peak MiB | tiles/s vs IIPImage (cold, warm) | p95 vs IIPImage (cold, warm) |"
 echo "|---|---|---|---|---|---|---|---|---|---|---|---|"
 python3 - "$data" $servers <<'PY'
 import statistics, sys
 data, names = sys.argv[1], sys.argv[2:]
-labels = {"iipimage": "IIPImage", "vemo256": "vemo serve (256)", "vemo": "vemo serve"}
+labels = {"iipimage": "IIPImage", "vemo256": "vemo serve (256)", "vemo": "vemo serve",
+          "base256": "baseline (256)", "base": "baseline"}
 def medians(name, clients):
     rows = [line.split() for line in open(f"{data}/serve-{name}-{clients}.txt")]
     cols = list(zip(*rows))

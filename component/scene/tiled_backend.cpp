@@ -219,7 +219,20 @@ class TiledBackend final : public RasterBackend {
         }
       });
     }
-    return Settle(read, missing, reasons, keyOf, mosaic);
+    if (!Settle(read, missing, reasons, keyOf, mosaic)) return false;
+    NoteDrawn(plan, keyOf, *mosaic);
+    return true;
+  }
+
+  // Tells the cache which pixels of each of the mosaic's tiles the read ranges take, so that it
+  // knows when a tile has been read all over (tile_cache.h).
+  template <typename KeyOf>
+  void NoteDrawn(const resample::ResamplePlan& plan, const KeyOf& keyOf, const resample::Mosaic& mosaic) {
+    const size_t columns = mosaic.xEdges.size() - 1;
+    for (size_t i = 0; i < mosaic.tiles.size(); ++i) {
+      const int32_t x = mosaic.xEdges[i % columns], y = mosaic.yEdges[i / columns];
+      cache_.NoteDrawn(keyOf(i), tiles::PixelBox{plan.xRead.lo - x, plan.yRead.lo - y, plan.xRead.hi - x, plan.yRead.hi - y});
+    }
   }
 
   // The missing cells (indices into `missing`) in decode jobs: the cells of one decode group

@@ -39,7 +39,10 @@ constexpr char kUsage[] =
     "  --overlap N     Deep Zoom Overlap, 0 to 32 (default 1); --tile 256 --overlap 0 on a file\n"
     "                  tiled in 256s makes each full-resolution tile one of the file's\n"
     "  --cache-mb N    decoded file tiles kept, in MiB (default VEMO_CACHE_MB if set, else 2048):\n"
-    "                  a 254-pixel tile straddles four file tiles, each decoded once while kept\n"    "\n"
+    "                  a 254-pixel tile straddles four file tiles, each decoded once while kept;\n"
+    "                  of them, those whose every pixel has been sent within VEMO_CACHE_DRAWN_MB\n"
+    "                  if set, else 256: their memory goes to the next decodes\n"
+    "\n"
     "A line per request goes to stderr. Ctrl-C stops the server.\n";
 
 struct ServeOptions {
@@ -57,6 +60,11 @@ struct ServeOptions {
 // wanted by up to four tiles asked for at any time apart: the library's usual 256 MiB would
 // decode most file tiles of a 20000-pixel image four times over. 2 GiB holds all of its levels.
 constexpr int kServeCacheMiB = 2048;
+// A file tile whose every pixel has been sent is wanted again only when a tile is asked for
+// again: these are kept within a bound of their own, so that their memory goes to the next
+// decodes rather than each decode faulting in fresh pages, the largest cost of a cold tile after
+// the codecs.
+constexpr int kServeDrawnMiB = 256;
 
 }  // namespace
 
@@ -102,6 +110,7 @@ int RunServe(int argc, char** argv, int first) {
   if (o.cacheMiB || std::getenv("VEMO_CACHE_MB") == nullptr) {
     setenv("VEMO_CACHE_MB", std::to_string(o.cacheMiB.value_or(kServeCacheMiB)).c_str(), 1);
   }
+  setenv("VEMO_CACHE_DRAWN_MB", std::to_string(kServeDrawnMiB).c_str(), 0);
   const vemo_serve::ImageSet images(o.files, o.threads);
   const vemo_serve::Handler handler(images, o.quality, o.grid);
   vemo_serve::Server server(handler, stderr);

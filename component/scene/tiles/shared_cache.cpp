@@ -25,11 +25,17 @@ std::size_t ConfiguredCacheBytes() {
   return ParseCacheMiB(std::getenv("VEMO_CACHE_MB")).value_or(kDefaultCacheMiB * kMiB);
 }
 
+std::size_t ConfiguredDrawnBytes() {
+  const char* value = std::getenv("VEMO_CACHE_DRAWN_MB");
+  if (value == nullptr || *value == '\0') return SIZE_MAX;
+  return ParseCacheMiB(value).value_or(SIZE_MAX);
+}
+
 TileCache& SharedTileCache() {
   static TileCache cache = [] {
     const std::size_t bound = ConfiguredCacheBytes();
     const auto shards = static_cast<int32_t>(std::clamp<std::size_t>(bound / kMinShardBytes, 1, kMaxShards));
-    return TileCache(bound, shards);
+    return TileCache(bound, shards, ConfiguredDrawnBytes());
   }();
   return cache;
 }

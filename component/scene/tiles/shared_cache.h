@@ -18,7 +18,11 @@ std::optional<std::size_t> ParseCacheMiB(const char* value);
 // The bound the shared cache takes: VEMO_CACHE_MB's, or the default when that is unusable.
 std::size_t ConfiguredCacheBytes();
 
-// Built on first use, with the bound read from VEMO_CACHE_MB at that moment.
+// The bound of its drawn tiles (tile_cache.h): VEMO_CACHE_DRAWN_MB's when that is a plain number,
+// else none of their own.
+std::size_t ConfiguredDrawnBytes();
+
+// Built on first use, with the bounds read from VEMO_CACHE_MB and VEMO_CACHE_DRAWN_MB then.
 TileCache& SharedTileCache();
 
 // A number that names one source in tile keys; distinct for every call in a process.

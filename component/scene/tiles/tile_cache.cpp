@@ -21,19 +21,26 @@ struct Decoded {
 }  // namespace
 
 struct TileCache::Shard {
-  // A kept tile has `tile` set and a place in the recency list; a tile being decoded has only
-  // the future its waiters wait on.
+  using Recency = std::list<const TileKey*>;   // most recently used first; keys live in `entries`
+
+  // A kept tile has `tile` set and a place in one of the recency lists; a tile being decoded has
+  // only the future its waiters wait on.
   struct Entry {
     TilePtr tile;
     std::shared_future<Decoded> pending;
-    std::list<const TileKey*>::iterator recency;
+    Recency::iterator recency;
+    Coverage coverage;
+    bool drawn = false;
   };
 
   mutable std::mutex lock;
   std::unordered_map<TileKey, Entry, TileKeyHash> entries;
-  std::list<const TileKey*> recency;   // most recently used first; keys live in `entries`
+  Recency undrawn;
+  Recency drawn;
   std::size_t bytes = 0;
+  std::size_t drawnBytes = 0;
   std::size_t bound = 0;
+  std::size_t drawnBound = 0;
   std::size_t lent = 0;   // counted against the bound besides the kept tiles
 
   std::size_t Room() const { return bound - std::min(bound, lent); }
@@ -47,29 +54,51 @@ struct TileCache::Shard {
     auto it = entries.find(key);
     it->second.tile = std::move(tile);
     it->second.pending = {};
-    recency.push_front(&it->first);
-    it->second.recency = recency.begin();
+    undrawn.push_front(&it->first);
+    it->second.recency = undrawn.begin();
     bytes += size;
     Trim();
   }
 
+  void Touch(Entry& entry) {
+    Recency& list = entry.drawn ? drawn : undrawn;
+    list.splice(list.begin(), list, entry.recency);
+  }
+
+  void Draw(Entry& entry, const PixelBox& box) {
+    if (entry.drawn || !entry.coverage.Add(box, entry.tile->width, entry.tile->height)) return;
+    entry.drawn = true;
+    drawn.splice(drawn.begin(), undrawn, entry.recency);
+    drawnBytes += entry.tile->Bytes();
+    Trim();
+  }
+
   void Trim() {
-    while (bytes > Room() && !recency.empty()) Drop(*recency.back());
+    while (drawnBytes > drawnBound) Drop(*drawn.back());
+    while (bytes > Room() && !(drawn.empty() && undrawn.empty())) Drop(drawn.empty() ? *undrawn.back() : *drawn.back());
   }
 
   void Drop(const TileKey& key) {
     auto it = entries.find(key);
-    bytes -= it->second.tile->Bytes();
-    recency.erase(it->second.recency);
+    const std::size_t size = it->second.tile->Bytes();
+    bytes -= size;
+    if (it->second.drawn) {
+      drawnBytes -= size;
+      drawn.erase(it->second.recency);
+    } else {
+      undrawn.erase(it->second.recency);
+    }
     entries.erase(it);
   }
 };
 
-TileCache::TileCache(std::size_t byteBound, int32_t shardCount) : bound_(byteBound) {
+TileCache::TileCache(std::size_t byteBound, int32_t shardCount, std::size_t drawnBound)
+    : bound_(byteBound), tracksDrawn_(drawnBound < byteBound) {
   const int32_t count = shardCount < 1 ? 1 : shardCount;
   for (int32_t i = 0; i < count; ++i) {
     shards_.push_back(std::make_unique<Shard>());
     shards_.back()->bound = byteBound / static_cast<std::size_t>(count);
+    shards_.back()->drawnBound = std::min(byteBound, drawnBound) / static_cast<std::size_t>(count);
   }
 }
 
@@ -94,7 +123,7 @@ TilePtr TileCache::GetOrDecode(const TileKey& key, const ExplainingDecoder& deco
     if (!inserted) {
       Shard::Entry& entry = it->second;
       if (entry.tile) {
-        shard.recency.splice(shard.recency.begin(), shard.recency, entry.recency);
+        shard.Touch(entry);
         return entry.tile;
       }
       std::shared_future<Decoded> pending = entry.pending;
@@ -139,16 +168,26 @@ TilePtr TileCache::Find(const TileKey& key) {
   const std::lock_guard<std::mutex> hold(shard.lock);
   const auto it = shard.entries.find(key);
   if (it == shard.entries.end() || !it->second.tile) return nullptr;
-  shard.recency.splice(shard.recency.begin(), shard.recency, it->second.recency);
+  shard.Touch(it->second);
   return it->second.tile;
+}
+
+void TileCache::NoteDrawn(const TileKey& key, const PixelBox& box) {
+  if (!tracksDrawn_) return;
+  Shard& shard = ShardOf(key);
+  const std::lock_guard<std::mutex> hold(shard.lock);
+  const auto it = shard.entries.find(key);
+  if (it != shard.entries.end() && it->second.tile) shard.Draw(it->second, box);
 }
 
 void TileCache::EraseSource(uint64_t source) {
   for (auto& shard : shards_) {
     std::lock_guard<std::mutex> hold(shard->lock);
-    for (auto it = shard->recency.begin(); it != shard->recency.end();) {
-      const TileKey* key = *it++;
-      if (key->source == source) shard->Drop(*key);
+    for (Shard::Recency* list : {&shard->undrawn, &shard->drawn}) {
+      for (auto it = list->begin(); it != list->end();) {
+        const TileKey* key = *it++;
+        if (key->source == source) shard->Drop(*key);
+      }
     }
   }
 }
@@ -170,13 +209,17 @@ void TileCache::GiveBack(std::size_t bytes) {
   }
 }
 
-std::size_t TileCache::Bytes() const {
+std::size_t TileCache::Total(std::size_t Shard::*field) const {
   std::size_t total = 0;
   for (const auto& shard : shards_) {
     std::lock_guard<std::mutex> hold(shard->lock);
-    total += shard->bytes;
+    total += (*shard).*field;
   }
   return total;
 }
+
+std::size_t TileCache::Bytes() const { return Total(&Shard::bytes); }
+
+std::size_t TileCache::DrawnBytes() const { return Total(&Shard::drawnBytes); }
 
 }  // namespace vemo::tiles

@@ -5,8 +5,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace vemo::tiles {
@@ -173,6 +176,45 @@ TEST(TileCacheTest, BoundZeroKeepsNothingAndErasedSourcesAreDropped) {
   EXPECT_EQ(on.Bytes(), 0u);
 }
 
+// Tiles read all over are kept within their own bound and go first when the whole is full; the
+// tiles still being read stay, least recently used out last.
+TEST(TileCacheTest, DrawnTilesHaveABoundOfTheirOwnAndGoFirst) {
+  TileCache cache(4 * kTileBytes, 1, kTileBytes);
+  CountingDecoder decoder;
+  for (int32_t column : {0, 1, 2}) decoder.Get(cache, column);
+  cache.NoteDrawn(Key(0), {0, 0, kSide, kSide});
+  EXPECT_EQ(cache.DrawnBytes(), kTileBytes);
+  cache.NoteDrawn(Key(1), {0, 0, kSide / 2 + 1, kSide});
+  EXPECT_EQ(cache.DrawnBytes(), kTileBytes) << "half of 1 is not all of it";
+  cache.NoteDrawn(Key(1), {kSide / 2 - 1, 0, kSide, kSide});   // 1 drawn: 0 leaves the drawn bound
+  EXPECT_EQ(cache.Bytes(), 2 * kTileBytes);
+  cache.NoteDrawn(Key(9), {0, 0, kSide, kSide});                // not kept: nothing
+  for (int32_t column : {3, 4, 5}) decoder.Get(cache, column);  // full: drawn 1 goes before 2
+  EXPECT_EQ(cache.DrawnBytes(), 0u);
+  EXPECT_EQ(decoder.runs, 6);
+  for (int32_t column : {2, 3, 4, 5}) decoder.Get(cache, column);
+  EXPECT_EQ(decoder.runs, 6);
+  for (int32_t column : {0, 1}) decoder.Get(cache, column);
+  EXPECT_EQ(decoder.runs, 8);
+  cache.NoteDrawn(Key(1), {0, 0, kSide, kSide});
+  cache.EraseSource(7);
+  EXPECT_EQ(cache.Bytes(), 0u);
+  EXPECT_EQ(cache.DrawnBytes(), 0u);
+}
+
+// With no drawn bound of its own, reading a tile all over changes nothing: least recently used
+// goes first, as in a viewer panning back.
+TEST(TileCacheTest, WithoutADrawnBoundTheCacheIsOnePlainLru) {
+  TileCache cache(2 * kTileBytes, 1);
+  CountingDecoder decoder;
+  for (int32_t column : {0, 1}) decoder.Get(cache, column);
+  cache.NoteDrawn(Key(1), {0, 0, kSide, kSide});
+  EXPECT_EQ(cache.DrawnBytes(), 0u);
+  decoder.Get(cache, 2);   // 0 is the least recently used, though 1 was read all over
+  for (int32_t column : {1, 2}) decoder.Get(cache, column);
+  EXPECT_EQ(decoder.runs, 3);
+}
+
 TEST(TileCacheTest, ParsesTheBoundFromTheEnvironmentValue) {
   EXPECT_EQ(ParseCacheMiB(nullptr), kDefaultCacheMiB << 20);
   EXPECT_EQ(ParseCacheMiB(""), kDefaultCacheMiB << 20);
@@ -181,6 +223,13 @@ TEST(TileCacheTest, ParsesTheBoundFromTheEnvironmentValue) {
   EXPECT_EQ(ParseCacheMiB("-1"), std::nullopt);
   EXPECT_EQ(ParseCacheMiB("12MB"), std::nullopt);
   EXPECT_NE(NewSourceId(), NewSourceId());
+  for (const auto& [value, bytes] : {std::pair<const char*, std::size_t>{"", SIZE_MAX}, {"12MB", SIZE_MAX},
+                                     {"0", 0}, {"256", std::size_t{256} << 20}}) {
+    setenv("VEMO_CACHE_DRAWN_MB", value, 1);
+    EXPECT_EQ(ConfiguredDrawnBytes(), bytes) << value;
+  }
+  unsetenv("VEMO_CACHE_DRAWN_MB");
+  EXPECT_EQ(ConfiguredDrawnBytes(), SIZE_MAX);
 }
 
 // Threads that ask for one tile at once: the first decodes, the others get its result.

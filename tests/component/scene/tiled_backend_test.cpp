@@ -287,6 +287,26 @@ TEST(TiledBackend, AFailedTileIsBackgroundAndTriedAgainByTheNextView) {
   EXPECT_EQ(fresh.decodes[3].load(), 2);
 }
 
+// Views that split tiles between them, as an overlapping Deep Zoom grid's do: a tile goes to the
+// drawn tiles' bound (here one tile) only with the view that reads its last pixels.
+TEST(TiledBackend, ATileIsDrawnWhenViewsHaveReadAllOfIt) {
+  auto owned = std::make_unique<FlakySource>();
+  FlakySource& source = *owned;
+  pool::WorkPool pool(2);
+  tiles::TileCache cache(1 << 20, 1, 64);
+  std::unique_ptr<RasterBackend> backend = component::NewTiledBackend(std::move(owned), cache, pool);
+  std::vector<uint8_t> out(16 * 16);
+  ASSERT_TRUE(backend->ReadWindow(GreyRead(0, 0, 9, 16, &out)));   // column 0 all, and a strip of 1
+  EXPECT_EQ(cache.Bytes(), 3u * 64u);
+  EXPECT_EQ(cache.DrawnBytes(), 64u);
+  ASSERT_TRUE(backend->ReadWindow(GreyRead(8, 0, 4, 16, &out)));   // more of 1, not yet all
+  EXPECT_EQ(cache.Bytes(), 3u * 64u);
+  ASSERT_TRUE(backend->ReadWindow(GreyRead(11, 0, 5, 16, &out)));  // the rest of 1
+  EXPECT_EQ(cache.Bytes(), 64u);
+  EXPECT_EQ(cache.DrawnBytes(), 64u);
+  for (const std::atomic<int>& d : source.decodes) EXPECT_EQ(d.load(), 1);
+}
+
 TEST(TiledBackend, AViewOfFailedTilesOnlyFailsAndAReadWithoutDamageFailsAtTheFirst) {
   FlakyView view;
   FlakySource& source = *view.source;
