@@ -13,7 +13,7 @@
 # through sudo).
 set -euo pipefail
 build=$(cd "$1" && pwd)
-data=${2:-$build/bench-data}
+data=$(cd "${2:-$build/bench-data}" && pwd)   # absolute: iipsrv resolves image paths from its own folder
 size=${3:-20000}
 vemo=$build/bin/vemo
 here=$(cd "$(dirname "$0")" && pwd)
