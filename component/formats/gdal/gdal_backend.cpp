@@ -66,6 +66,10 @@ GDALDatasetH LevelDataset(GDALDatasetH dataset, int overview, const int32_t* ban
 // 1 GiB still admits a single-strip RGB image of 18000 x 18000 pixels.
 constexpr double kMaxBlockBytes = 1024.0 * 1024 * 1024;
 
+// What GDAL's JPEG 2000 driver holds besides a block while it reads one: OpenJPEG decodes the
+// block's area into 32-bit samples of every component first.
+constexpr double kJp2CodecBytesPerSample = 4.0;
+
 // Full-resolution size, then the overviews in order of falling size, with the GDAL overview
 // index of each level (-1 for level 0). Overviews that are not smaller than the level before, or
 // that some band lacks, are left out: the list stops at the first such one.
@@ -110,9 +114,11 @@ bool DescribeRaster(GDALDatasetH dataset, RasterInfo* info, std::vector<int>* ov
     int width = 0, height = 0;
     GDALGetBlockSize(LevelBand(dataset, 0, (*overviewOf)[level]), &width, &height);
     // GDAL holds a whole block, of the size the header declares, to read any pixel of it.
-    const double bytes = static_cast<double>(width) * height * bands * (GDALGetDataTypeSizeBits(type) / 8.0);
+    const double codecBytes = driver == "JP2OpenJPEG" ? kJp2CodecBytesPerSample : 0.0;
+    const double bytes =
+        static_cast<double>(width) * height * bands * (GDALGetDataTypeSizeBits(type) / 8.0 + codecBytes);
     if (bytes > kMaxBlockBytes) {
-      return Fail("a block of level %zu takes %.0f MiB over all bands, more than a read may hold", level,
+      return Fail("reading a block of level %zu takes %.0f MiB over all bands, more than a read may hold", level,
                   bytes / (1024 * 1024));
     }
     info->blocks.push_back({std::max(width, 1), std::max(height, 1)});

@@ -28,5 +28,16 @@ TEST(GdalBlocks, BlocksBeyondTheBoundAreDeclined) {
   EXPECT_EQ(declined, nullptr);
 }
 
+// GDAL's JPEG 2000 driver reads an overview of a file whose one tile is larger than its image as
+// one block, and OpenJPEG decodes it into 32-bit samples first: a 3896-byte codestream of
+// 4259669 x 80 pixels (mixed precision, so GDAL's) made a read of its overview hold 511 MiB of
+// blocks and 1 GiB in OpenJPEG. Counted together they are beyond the bound.
+TEST(GdalBlocks, AJpeg2000BlockCountsTheCodecsSamples) {
+  HRESULT hr = S_OK;
+  IImageSource* declined = OpenImage((std::string(VEMO_GDAL_TEST_DATA) + "/wide-one-tile-mixed-precision.j2k").c_str(), &hr);
+  EXPECT_EQ(hr, HRESULT_FROM_WIN32(ERROR_BAD_FORMAT));
+  EXPECT_EQ(declined, nullptr);
+}
+
 }  // namespace
 }  // namespace vemo::test
