@@ -228,10 +228,12 @@ class TiledBackend final : public RasterBackend {
   // knows when a tile has been read all over (tile_cache.h).
   template <typename KeyOf>
   void NoteDrawn(const resample::ResamplePlan& plan, const KeyOf& keyOf, const resample::Mosaic& mosaic) {
+    if (!cache_.TracksDrawn()) return;   // a viewer's cache: nothing to note on each view
     const size_t columns = mosaic.xEdges.size() - 1;
     for (size_t i = 0; i < mosaic.tiles.size(); ++i) {
       const int32_t x = mosaic.xEdges[i % columns], y = mosaic.yEdges[i / columns];
-      cache_.NoteDrawn(keyOf(i), tiles::PixelBox{plan.xRead.lo - x, plan.yRead.lo - y, plan.xRead.hi - x, plan.yRead.hi - y});
+      cache_.NoteDrawn(keyOf(i),
+                       tiles::PixelBox{plan.xRead.lo - x, plan.yRead.lo - y, plan.xRead.hi - x, plan.yRead.hi - y});
     }
   }
 

@@ -25,7 +25,6 @@ namespace {
 // 64 x 64 code-blocks. A header alone can declare far more (a tile of 2^31 rows).
 constexpr int64_t kMaxTileCodeBlocks = int64_t{1} << 20;
 
-// The code-blocks of the largest codestream tile, at full resolution, over every component.
 // The code-blocks of a tile, every component coded as `style` says: each resolution's sub-bands
 // in code-blocks no larger than its precincts allow (precincts of a few pixels make code-blocks
 // of a few pixels, which OpenJPEG sets up one by one).

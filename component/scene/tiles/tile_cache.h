@@ -73,6 +73,8 @@ class TileCache {
   // The kept tiles that are drawn.
   std::size_t DrawnBytes() const;
   std::size_t Bound() const { return bound_; }
+  // Whether NoteDrawn is heeded: drawn tiles have a bound of their own.
+  bool TracksDrawn() const { return tracksDrawn_; }
 
  private:
   struct Shard;
